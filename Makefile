@@ -1,0 +1,51 @@
+# Kelto: `make run` builds and starts the app, `make test` runs every test.
+# Both first install whatever is missing (Debian packages, npm packages).
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+NODE_TEST = node --test --test-reporter=tap --test-concurrency=1
+
+.PHONY: all deps build run dev test lint test-shell test-page test-e2e test-desktop bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/kelto
+
+# The shell on the dev server (start `npm run dev` in another terminal first).
+dev: build
+	$(BUILD)/kelto --dev
+
+test: build
+	$(MAKE) --no-print-directory lint test-shell test-page test-e2e test-desktop
+
+lint:
+	npx eslint .
+
+test-shell:
+	cd $(BUILD) && ctest --output-on-failure
+
+# Pure page logic, under a zone far east of UTC and under one with daylight saving.
+test-page:
+	TZ=Asia/Tokyo $(NODE_TEST) tests/page
+	TZ=America/New_York $(NODE_TEST) tests/page
+
+test-e2e:
+	$(NODE_TEST) tests/e2e
+
+test-desktop:
+	KELTO_BIN=$(abspath $(BUILD))/kelto $(NODE_TEST) tests/desktop
+
+bench: build
+	@for b in bench/*.sh; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*.js; do [ -f "$$b" ] && node "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,66 @@
+// Shared set-up for page tests: one dev server and one headless Chromium per test file,
+// a fresh browser context (fresh storage) per page.
+import { before, after } from 'node:test';
+import { chromium } from 'playwright-core';
+import { startServer } from '../../scripts/dev-server.js';
+
+export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+
+/**
+ * Registers before/after hooks for the file and returns a factory of pages.
+ * @param {{ vendor?: boolean }} [serverOpts] vendor: false serves www/ alone (a plain static server)
+ */
+export function useBrowser(serverOpts = {}) {
+  const env = { browser: null, server: null, contexts: [] };
+  before(async () => {
+    env.server = await startServer({ port: 0, ...serverOpts });
+    env.browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+  });
+
+  /**
+   * Opens the planner in a fresh context.
+   * @param {object} [o]
+   * @param {Record<string,string>} [o.storage]  local storage before the first load (not re-applied on reload)
+   * @param {string|number|Date} [o.clock]  installs Playwright's fake clock at that time before load
+   * @param {string} [o.tz]  time zone id (default America/New_York)
+   * @param {{width:number,height:number}} [o.viewport]  default 1200 × 800
+   * @param {string} [o.path]  default "/"
+   * @param {(ctx: import('playwright-core').BrowserContext) => Promise<void>} [o.prepare]  routes, init scripts
+   * @param {boolean} [o.goto]  false: do not navigate
+   */
+  async function open(o = {}) {
+    const context = await env.browser.newContext({
+      viewport: o.viewport || { width: 1200, height: 800 },
+      timezoneId: o.tz || 'America/New_York',
+      locale: 'en-US',
+      reducedMotion: o.reducedMotion || 'no-preference',
+    });
+    env.contexts.push(context);
+    // Nothing on the page may reach the outside network.
+    await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
+    if (o.storage) {
+      await context.addInitScript((seed) => {
+        if (sessionStorage.getItem('__seeded')) return;
+        sessionStorage.setItem('__seeded', '1');
+        for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+      }, o.storage);
+    }
+    if (o.prepare) await o.prepare(context);
+    const page = await context.newPage();
+    const errors = [];
+    const logs = [];
+    page.on('pageerror', (e) => errors.push(e));
+    page.on('console', (m) => logs.push(`${m.type()}: ${m.text()}`));
+    if (o.clock !== undefined) await page.clock.install({ time: new Date(o.clock) });
+    if (o.goto !== false) await page.goto(env.server.url + (o.path || '/'));
+    return { page, context, errors, logs, url: env.server.url };
+  }
+
+  return { open, get url() { return env.server.url; } };
+}
