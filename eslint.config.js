@@ -17,6 +17,11 @@ export default [
     languageOptions: { ecmaVersion: 2023, sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
   },
   {
+    // Browser tests run callbacks inside the page, where the planner's globals (S, CFG, render…) live.
+    files: ['tests/e2e/**/*.js', 'tests/desktop/**/*.js'],
+    rules: { 'no-undef': 'off' },
+  },
+  {
     rules: {
       'no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrors: 'none' }],
       'no-empty': ['error', { allowEmptyCatch: true }],

@@ -5,10 +5,13 @@ export function uid() {
   return '_' + Math.random().toString(36).slice(2, 11) + Date.now();
 }
 
-const ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+const ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
-/** HTML-escapes & < > and "; an empty or missing value gives empty text. */
+/**
+ * HTML-escapes & < > " and ' (so the result is safe in text and in quoted attributes of either
+ * kind); an empty or missing value gives empty text.
+ */
 export function esc(s) {
   if (s === null || s === undefined || s === '') return '';
-  return String(s).replace(/[&<>"]/g, (c) => ESC[c]);
+  return String(s).replace(/[&<>"']/g, (c) => ESC[c]);
 }

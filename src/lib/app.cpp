@@ -1,0 +1,166 @@
+#include "app.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "applecal.h"
+#include "credentials.h"
+#include "opener.h"
+
+namespace kelto {
+
+namespace {
+
+constexpr int kContextFailureStatus = 101;
+constexpr int kRunFailureStatus = 1;
+
+// Light or dark follows the desktop's colour-scheme preference where the desktop publishes one;
+// the web view's prefers-color-scheme follows GTK.
+GObject* follow_system_theme() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return nullptr;
+  g_autoptr(GSettingsSchema) schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (!schema || !g_settings_schema_has_key(schema, "color-scheme")) return nullptr;
+  GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+  auto apply = +[](GSettings* s, const char*, gpointer) {
+    g_autofree char* scheme = g_settings_get_string(s, "color-scheme");
+    if (GtkSettings* gtk = gtk_settings_get_default()) {
+      g_object_set(gtk, "gtk-application-prefer-dark-theme", g_strcmp0(scheme, "prefer-dark") == 0, nullptr);
+    }
+  };
+  apply(settings, nullptr, nullptr);
+  g_signal_connect(settings, "changed::color-scheme", G_CALLBACK(apply), nullptr);
+  return G_OBJECT(settings);
+}
+
+void register_platform_commands(Bridge& bridge) {
+  bridge.add_command("platform_info", [](const Json&, const Reply& reply) {
+    auto path = process_env("PATH");
+    reply(Json{{"os", "linux"},
+               {"version", std::string(kVersion)},
+               {"appleCalendar", osascript_on_path(path ? *path : "")}});
+  });
+}
+
+}  // namespace
+
+App::App(Context context)
+    : context_(std::move(context)),
+      gtk_app_(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_HANDLES_OPEN)) {
+  g_set_application_name(std::string(kProductName).c_str());
+  g_set_prgname("kelto");
+
+  g_signal_connect(gtk_app_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
+                     static_cast<App*>(data)->theme_settings_.reset(follow_system_theme());
+                   }),
+                   this);
+  // A launch without URIs: the first creates the window; a later one (handed over by the running
+  // instance) brings the window back, since desktops without a tray offer no other way to it.
+  g_signal_connect(gtk_app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                     auto* app = static_cast<App*>(data);
+                     bool existed = app->main_window_ != nullptr;
+                     if (auto made = app->ensure_main_window(); !made) return app->stop_with(made.error());
+                     if (existed) app->show_main_window();
+                   }),
+                   this);
+  // A launch with URIs (deep links). On a cold start this creates the window too.
+  g_signal_connect(gtk_app_.get(), "open",
+                   G_CALLBACK(+[](GApplication*, GFile** files, int count, const char*, gpointer data) {
+                     auto* app = static_cast<App*>(data);
+                     if (auto made = app->ensure_main_window(); !made) return app->stop_with(made.error());
+                     std::vector<std::string> uris;
+                     for (int i = 0; i < count; ++i) {
+                       g_autofree char* uri = g_file_get_uri(files[i]);
+                       if (uri) uris.emplace_back(uri);
+                     }
+                     if (app->open_handler_) app->open_handler_(*app, uris);
+                   }),
+                   this);
+  g_signal_connect(gtk_app_.get(), "shutdown", G_CALLBACK(+[](GApplication*, gpointer data) {
+                     static_cast<App*>(data)->main_window_.reset();
+                   }),
+                   this);
+}
+
+App::~App() { main_window_.reset(); }
+
+void App::add_setup_step(std::string name, SetupStep step) {
+  setup_steps_.emplace_back(std::move(name), std::move(step));
+}
+
+void App::show_main_window() {
+  if (main_window_) main_window_->present();
+}
+
+void App::quit(int status) {
+  exit_status_ = status;
+  exit_status_set_ = true;
+  g_application_quit(G_APPLICATION(gtk_app_.get()));
+}
+
+void App::stop_with(const std::string& error) {
+  std::fprintf(stderr, "error while running Kelto: %s\n", error.c_str());
+  quit(kRunFailureStatus);
+}
+
+Result<void> App::ensure_main_window() {
+  if (main_window_) return {};
+  auto window = MainWindow::create(gtk_app_.get(), context_, bridge_);
+  if (!window) return fail("cannot create the window `" + context_.window.label + "`: " + window.error());
+  main_window_ = std::move(window).value();
+  for (auto& [name, step] : setup_steps_) {
+    if (auto done = step(*this); !done) return fail("setup (" + name + "): " + done.error());
+  }
+  main_window_->present();
+  return {};
+}
+
+int App::run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(gtk_app_.get()), static_cast<int>(args.size()), argv.data());
+  return exit_status_set_ ? exit_status_ : status;
+}
+
+int run(int argc, char** argv) {
+  Options options = parse_options(argc, argv);
+  if (options.version) {
+    std::printf("%s %s\n", std::string(kProductName).c_str(), std::string(kVersion).c_str());
+    return 0;
+  }
+
+  // 1. The application context.
+  auto context = build_context(std::move(options), process_env);
+  if (!context) {
+    std::fprintf(stderr, "Kelto: failed to create the application context: %s\n", context.error().c_str());
+    return kContextFailureStatus;
+  }
+  std::vector<std::string> args = context->options.passthrough;
+
+  // 2. The application (GTK adds no menu of its own to a window without a menu bar).
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "error while running Kelto: cannot open the display\n");
+    return kRunFailureStatus;
+  }
+  App app(std::move(context).value());
+
+  // 3. Services: the browser opener. (The deep-link receiver is the application's `open`.)
+  register_opener_commands(app.bridge());
+
+  // 4. Commands: Apple Calendar, then the shell's own.
+  register_applecal_commands(app.bridge());
+  register_credential_commands(app.bridge());
+  register_platform_commands(app.bridge());
+
+  // 5. Setup steps run once the window `main` exists (App::add_setup_step).
+
+  // 6. Close requests hide the window (MainWindow).
+
+  // 7. Run.
+  return app.run(args);
+}
+
+}  // namespace kelto

@@ -1,0 +1,67 @@
+// Start-up and life cycle: builds the context, registers services and commands, creates the window
+// `main` on the first activation, runs the setup steps and the event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge.h"
+#include "config.h"
+#include "result.h"
+#include "window.h"
+
+typedef struct _GtkApplication GtkApplication;
+
+namespace kelto {
+
+class App {
+ public:
+  /// Runs once, after the `main` window exists; a failure aborts start-up.
+  using SetupStep = std::function<Result<void>(App&)>;
+  /// Receives the URIs a launch hands over (`kelto %u`), after the window exists.
+  using OpenHandler = std::function<void(App&, const std::vector<std::string>& uris)>;
+
+  explicit App(Context context);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  const Context& context() const { return context_; }
+  Bridge& bridge() { return bridge_; }
+  GtkApplication* gtk_app() const { return gtk_app_.get(); }
+
+  void add_setup_step(std::string name, SetupStep step);
+  void set_open_handler(OpenHandler handler) { open_handler_ = std::move(handler); }
+
+  /// The window `main`, or nullptr before it exists.
+  MainWindow* main_window() const { return main_window_.get(); }
+  /// Shows `main` and gives it focus (nothing when it does not exist).
+  void show_main_window();
+
+  /// Ends the event loop; `run` then returns `status`.
+  void quit(int status = 0);
+
+  /// Runs the application with these arguments (argv[0] first) and returns the exit status.
+  int run(const std::vector<std::string>& args);
+
+ private:
+  Result<void> ensure_main_window();
+  void stop_with(const std::string& error);
+
+  Context context_;
+  Bridge bridge_;
+  GRef<GtkApplication> gtk_app_;
+  std::unique_ptr<MainWindow> main_window_;
+  std::vector<std::pair<std::string, SetupStep>> setup_steps_;
+  OpenHandler open_handler_;
+  GRef<GObject> theme_settings_;
+  int exit_status_ = 0;
+  bool exit_status_set_ = false;
+};
+
+/// The whole program: `int main(argc, argv) { return kelto::run(argc, argv); }`.
+int run(int argc, char** argv);
+
+}  // namespace kelto

@@ -1,0 +1,44 @@
+// The Apple Calendar commands: their AppleScript texts, argument checks and the osascript runner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace kelto {
+
+class Bridge;
+
+struct DayWindow {
+  int32_t days_back = 0;
+  int32_t days_forward = 0;
+};
+
+/// Reads `daysBack` then `daysForward` (both required, signed 32-bit integers) from the page's
+/// arguments. The error text names the first argument that is missing or wrong.
+Result<DayWindow> parse_fetch_args(const nlohmann::json& args);
+
+/// The script that lists the calendars as CAL| lines.
+std::string_view list_calendars_script();
+
+/// The script that reads the events of a window of days around now as EVT| lines.
+std::string fetch_events_script(DayWindow window);
+
+/// Runs `osascript -e SCRIPT` and waits for it: its output on success, its error output when it
+/// exits unsuccessfully, "Failed to run osascript: …" when it cannot be started.
+Result<std::string> run_osascript(const std::string& script);
+
+/// Text decoded as UTF-8 with each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+/// Whether an executable `osascript` is on `path_env` (a PATH value).
+bool osascript_on_path(std::string_view path_env);
+
+/// Registers `list_apple_calendars` and `fetch_apple_calendar`.
+void register_applecal_commands(Bridge& bridge);
+
+}  // namespace kelto

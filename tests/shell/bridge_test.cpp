@@ -1,0 +1,114 @@
+// Bridge messages: only this run's key opens the command table; replies and events as the page reads them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bridge.h"
+
+namespace kelto {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kKey = "0123abcd";
+
+TEST(BridgeMessages, OnlyAMessageCarryingThisRunsKeyIsAccepted) {
+  struct Case {
+    std::string message;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {R"({"key":"0123abcd","cmd":"platform_info","args":{}})", true},
+      {R"({"key":"0123abcd","cmd":"platform_info"})", true},
+      {R"({"key":"0123abcd","cmd":"platform_info","args":null})", true},
+      {R"({"cmd":"platform_info","args":{}})", false},
+      {R"({"key":"","cmd":"platform_info"})", false},
+      {R"({"key":"0123abce","cmd":"platform_info"})", false},
+      {R"({"key":"0123abcd ","cmd":"platform_info"})", false},
+      {R"({"key":123,"cmd":"platform_info"})", false},
+      {R"("0123abcd")", false},
+      {R"(["0123abcd","platform_info"])", false},
+      {"not json", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    auto call = parse_bridge_message(c.message, kKey);
+    EXPECT_EQ(call.ok(), c.accepted) << c.message;
+    if (!c.accepted && !call.ok()) {
+      EXPECT_EQ(call.error(), "refused: the message does not come from the Kelto page");
+    }
+  }
+}
+
+TEST(BridgeMessages, AnEmptyExpectedKeyRefusesEverything) {
+  EXPECT_FALSE(parse_bridge_message(R"({"key":"","cmd":"x"})", "").ok());
+}
+
+TEST(BridgeMessages, CommandAndArgumentsAreTakenFromAnAcceptedMessage) {
+  auto call = parse_bridge_message(R"({"key":"0123abcd","cmd":"fetch_apple_calendar","args":{"daysBack":7}})", kKey);
+  ASSERT_TRUE(call.ok());
+  EXPECT_EQ(call->cmd, "fetch_apple_calendar");
+  EXPECT_EQ(call->args, json({{"daysBack", 7}}));
+
+  EXPECT_FALSE(parse_bridge_message(R"({"key":"0123abcd","args":{}})", kKey).ok());
+  auto bad_args = parse_bridge_message(R"({"key":"0123abcd","cmd":"x","args":[1]})", kKey);
+  ASSERT_FALSE(bad_args.ok());
+  EXPECT_EQ(bad_args.error(), "invalid args for command `x`: expected an object");
+}
+
+TEST(BridgeKey, EachRunGetsADifferentLongRandomKey) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 20; ++i) {
+    auto key = make_bridge_key();
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 20u);
+}
+
+TEST(BridgeScript, CarriesTheKeyTheOriginsAndThePageConfiguration) {
+  auto script = bridge_script("k\"ey", {"kelto-app://app"}, json{{"firebase", {{"apiKey", "</script>"}}}});
+  EXPECT_NE(script.find(R"(const KEY = "k\"ey";)"), std::string::npos);
+  EXPECT_NE(script.find(R"(const ORIGINS = ["kelto-app://app"];)"), std::string::npos);
+  EXPECT_NE(script.find(R"(config: freeze({"firebase":{"apiKey":"</script>"}}))"), std::string::npos);
+  EXPECT_EQ(script.find("__KEY__"), std::string::npos);
+  EXPECT_EQ(script.find("__CONFIG__"), std::string::npos);
+}
+
+TEST(BridgeEvents, AnEventCallsThePagesDispatcherWithTheJsonPayload) {
+  EXPECT_EQ(event_script("deep-link", R"("kelto://auth?code=1&state=2")"),
+            R"(window.__KELTO__ && window.__KELTO__.__emit("deep-link", "kelto://auth?code=1&state=2");)");
+  EXPECT_EQ(event_script("x", R"({"urls":["a"]})"), R"(window.__KELTO__ && window.__KELTO__.__emit("x", {"urls":["a"]});)");
+  // A payload that is not JSON is delivered as text rather than as script.
+  EXPECT_EQ(event_script("x", "alert(1)"), R"js(window.__KELTO__ && window.__KELTO__.__emit("x", "alert(1)");)js");
+}
+
+TEST(BridgeReplies, SuccessCarriesTheValueAndFailureTheErrorText) {
+  EXPECT_EQ(reply_json(Result<json>(json("CAL|a|b|\n"))), R"({"ok":true,"value":"CAL|a|b|\n"})");
+  EXPECT_EQ(reply_json(Result<json>(json(nullptr))), R"({"ok":true,"value":null})");
+  EXPECT_EQ(reply_json(Result<json>(fail("Failed to run osascript: No such file or directory"))),
+            R"({"error":"Failed to run osascript: No such file or directory","ok":false})");
+  EXPECT_EQ(reply_json(Result<json>(json("bad \xFF"))), "{\"ok\":true,\"value\":\"bad \xEF\xBF\xBD\"}");
+}
+
+TEST(BridgeConsole, PageConsoleLinesArePrintedWithTheirLevel) {
+  EXPECT_EQ(format_console_line(json{{"level", "warn"}, {"text", "[GCal] token expired"}}), "WARN [GCal] token expired");
+  EXPECT_EQ(format_console_line(json{{"level", "log"}, {"text", "a\nb"}}), "LOG a\nb");
+  EXPECT_EQ(format_console_line(json::object()), "LOG ");
+}
+
+TEST(BridgeCommands, AnUnknownCommandIsNotFoundAndAKnownOneRuns) {
+  Bridge bridge;
+  bridge.add_command("echo", [](const json& args, const Reply& reply) { reply(args); });
+  std::vector<std::string> answers;
+  auto record = [&](Result<json> r) { answers.push_back(r ? r.value().dump() : "error: " + r.error()); };
+  bridge.dispatch("echo", json{{"a", 1}}, record);
+  bridge.dispatch("nope", json::object(), record);
+  EXPECT_EQ(answers, (std::vector<std::string>{R"({"a":1})", "error: command nope not found"}));
+}
+
+}  // namespace
+}  // namespace kelto

@@ -1,0 +1,105 @@
+// The user's settings (`CFG`) and the settings document `kelt_cfg`.
+import { call } from './global.js';
+import { KEY } from './storage-keys.js';
+import * as store from './storage.js';
+import { setHStart, setHEnd } from './timeline.js';
+import { _isSignedIn, isApplyingRemote } from './sync-flags.js';
+
+/** @typedef {import('./types.js').Settings} Settings */
+
+/** The defaults of every settings field (never changed; `CFG` starts as a copy). */
+export const CFG_DEFAULTS = Object.freeze({
+  themeId: 'kelt',
+  fontId: 'instrument',
+  startView: 'week',
+  timeFormat: '12h',
+  dayStart: 6,
+  dayEnd: 23,
+  defaultDuration: 30,
+  autoBreak: false,
+  longBreakEvery: 4,
+  confetti: true,
+  sounds: true,
+  notifications: false,
+  taskReminders: true,
+  notifTaskLead: 10,
+  notifMorning: true,
+  notifMorningTime: '08:00',
+  notifMotivation: true,
+  ambient: 'none',
+  pomo: Object.freeze({ work: 25, short: 5, long: 15 }),
+  lightMode: false,
+  grainOpacity: 0,
+  cardStyle: 'e1',
+  personality: 'pip',
+  workStart: 9,
+  workEnd: 17,
+  workDays: Object.freeze([1, 2, 3, 4, 5]),
+});
+
+const _fresh = () => JSON.parse(JSON.stringify(CFG_DEFAULTS));
+
+/** @type {Settings} The settings in force; one object for the life of the page. */
+export const CFG = _fresh();
+
+const POMO_FIELDS = ['work', 'short', 'long'];
+const NON_EMPTY_ONLY = new Set(['themeId', 'startView']);
+
+function _isObject(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+/** Copies the settings of a stored document onto `CFG` (fields of the table only). */
+function _mergeStored(stored) {
+  for (const k of Object.keys(CFG_DEFAULTS)) {
+    if (!(k in stored)) continue;
+    const v = stored[k];
+    if (k === 'pomo') {
+      if (_isObject(v)) for (const f of POMO_FIELDS) if (v[f] !== undefined && v[f] !== null) CFG.pomo[f] = v[f];
+    } else if (NON_EMPTY_ONLY.has(k)) {
+      if (v) CFG[k] = v;
+    } else if (v !== null) {
+      CFG[k] = v;
+    }
+  }
+}
+
+function _syncTimeline() {
+  setHStart(CFG.dayStart ?? 6);
+  setHEnd(CFG.dayEnd ?? 23);
+}
+
+function _guarded(name, ...args) {
+  try {
+    return call(name, ...args);
+  } catch (e) {
+    console.warn(`[Settings] ${name} failed:`, e);
+    return undefined;
+  }
+}
+
+/** Fills `CFG` from `kelt_cfg` (defaults for what is missing or unreadable) and applies it. */
+export function loadCFG() {
+  Object.assign(CFG, _fresh());
+  const raw = store.get(KEY.cfg);
+  if (raw !== null) {
+    try {
+      const stored = JSON.parse(raw);
+      if (_isObject(stored)) _mergeStored(stored);
+    } catch {
+      console.warn('[Settings] stored settings are unreadable; defaults in force');
+    }
+  }
+  _syncTimeline();
+  _guarded('applyTheme', CFG.themeId);
+  _guarded('applyFont', CFG.fontId);
+  _guarded('applyGrain', CFG.grainOpacity);
+}
+
+/** Stores `CFG`, then starts what follows a settings change (upload when signed in, reminders). */
+export function saveCFG() {
+  store.setJSON(KEY.cfg, CFG);
+  _syncTimeline();
+  if (_isSignedIn() && !isApplyingRemote()) _guarded('syncToCloud');
+  _guarded('scheduleNotifRebuild');
+}

@@ -1,0 +1,8 @@
+// Planning views and tasks: puts this subsystem's names on the global object (one step).
+import { expose } from '../core/global.js';
+import * as recurrence from './recurrence.js';
+import * as recurPopup from './recur-popup.js';
+import * as dayView from './day-api.js';
+import * as editor from './editor-api.js';
+
+expose({ ...recurrence, ...recurPopup, ...dayView, ...editor });
