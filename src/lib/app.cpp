@@ -1,13 +1,19 @@
 #include "app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "applecal.h"
 #include "credentials.h"
+#include "deeplink.h"
 #include "opener.h"
+#include "tray.h"
+#include "updater.h"
 
 namespace kelto {
 
@@ -56,6 +62,16 @@ App::App(Context context)
                      static_cast<App*>(data)->theme_settings_.reset(follow_system_theme());
                    }),
                    this);
+  // SIGTERM and SIGINT end the event loop normally, so the web view's processes shut down cleanly.
+  for (int signal : {SIGTERM, SIGINT}) {
+    signal_sources_.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<App*>(data)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
   // A launch without URIs: the first creates the window; a later one (handed over by the running
   // instance) brings the window back, since desktops without a tray offer no other way to it.
   g_signal_connect(gtk_app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
@@ -84,7 +100,10 @@ App::App(Context context)
                    this);
 }
 
-App::~App() { main_window_.reset(); }
+App::~App() {
+  for (guint source : signal_sources_) g_source_remove(source);
+  main_window_.reset();
+}
 
 void App::add_setup_step(std::string name, SetupStep step) {
   setup_steps_.emplace_back(std::move(name), std::move(step));
@@ -147,7 +166,8 @@ int run(int argc, char** argv) {
   }
   App app(std::move(context).value());
 
-  // 3. Services: the browser opener. (The deep-link receiver is the application's `open`.)
+  // 3. Services: the updater, the browser opener. (The deep-link receiver is the application's `open`.)
+  register_updater_commands(app.bridge(), app.context().deploy);
   register_opener_commands(app.bridge());
 
   // 4. Commands: Apple Calendar, then the shell's own.
@@ -156,6 +176,8 @@ int run(int argc, char** argv) {
   register_platform_commands(app.bridge());
 
   // 5. Setup steps run once the window `main` exists (App::add_setup_step).
+  app.add_setup_step("deep links", install_deep_link_relay);
+  app.add_setup_step("tray", install_tray);
 
   // 6. Close requests hide the window (MainWindow).
 

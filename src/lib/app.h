@@ -57,6 +57,7 @@ class App {
   std::vector<std::pair<std::string, SetupStep>> setup_steps_;
   OpenHandler open_handler_;
   GRef<GObject> theme_settings_;
+  std::vector<unsigned int> signal_sources_;
   int exit_status_ = 0;
   bool exit_status_set_ = false;
 };

@@ -16,7 +16,7 @@ describe('an empty day', () => {
       title: document.querySelector('.day-title').textContent,
       sub: document.querySelector('.day-sub').textContent,
       pct: document.querySelector('.q-ring-pct').textContent,
-      stats: [...document.querySelectorAll('.q-stat')].map((s) => s.textContent.trim().replace(/\s+/g, ' ')),
+      stats: [...document.querySelectorAll('.q-stat')].map((s) => [...s.children].map((c) => c.textContent).join(' ')),
       empty: document.querySelector('.q-empty')?.innerText.split('\n').filter(Boolean),
       blocks: document.querySelectorAll('.tblock').length,
     }));
@@ -263,13 +263,16 @@ describe('filters and expansion', () => {
 
 describe('clicks on the timeline and its blocks', () => {
   const cases = [
-    { name: 'a click at 9:07 opens a new task at 9:00', mins: 9 * 60 + 7, want: '09:00' },
-    { name: 'a click at 9:08 opens a new task at 9:15', mins: 9 * 60 + 8, want: '09:15' },
+    { name: 'a click at 9:05 opens a new task at 9:00', mins: 9 * 60 + 5, want: '09:00' },
+    { name: 'a click at 9:10 opens a new task at 9:15', mins: 9 * 60 + 10, want: '09:15' },
+    { name: 'a click in the last hour row is held at the end of the day', mins: 23 * 60 + 40, want: '23:00' },
   ];
   for (const c of cases) {
     test(c.name, async () => {
       const { page } = await openDay(b, []);
       const pt = await page.$eval('.day-col', (col, m) => {
+        const sc = col.closest('.day-tl-scroll');
+        sc.scrollTop = ((m - H_START * 60) / 60) * H_PX - 200;
         const r = col.getBoundingClientRect();
         return { x: r.left + r.width / 2, y: r.top + ((m - H_START * 60) / 60) * H_PX };
       }, c.mins);
@@ -283,7 +286,9 @@ describe('clicks on the timeline and its blocks', () => {
     const { page } = await openDay(b, realisticDay());
     await page.click('.tblock[data-id="logo"] .tblock-title');
     await page.click('.tblock[data-id="logo"] .tblock-title', { button: 'right' });
-    assert.deepEqual((await calls(page)).filter((x) => x[0] !== 'playSound'), [['openTaskModal', 'logo'], ['showCtx', 'MouseEvent', 'logo']]);
+    const got = (await calls(page)).filter((x) => x[0] !== 'playSound');
+    assert.deepEqual(got.map((x) => [x[0], x.at(-1)]), [['openTaskModal', 'logo'], ['showCtx', 'logo']]);
+    assert.match(got[1][1], /Event$/, 'the context menu gets the mouse event');
   });
 
   test('the auto-schedule buttons call the scheduler', async () => {

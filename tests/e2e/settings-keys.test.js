@@ -85,6 +85,17 @@ describe('keyboard shortcuts', () => {
     await page.keyboard.type('tt');
     assert.equal(await page.locator('#task-title').inputValue(), 'tt');
     assert.equal(await page.evaluate(() => __today), 1);
+    // The same for a text field outside any dialog.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.overlay.open'));
+    await page.evaluate(() => {
+      const i = document.createElement('input');
+      i.id = 'probe';
+      document.getElementById('main-content').append(i);
+    });
+    await page.focus('#probe');
+    await page.keyboard.type('t');
+    assert.equal(await page.evaluate(() => __today), 1);
   });
 
   test('while a rebind waits: Escape keeps the old key, modifiers alone are ignored, Space and named keys display as such', async () => {

@@ -234,6 +234,11 @@ describe('settings', () => {
     assert.equal(CFG.startView, 'week');
     assert.equal(CFG.fontId, 'orbitron');
   });
+  test('a stored day end at or before the start still gives the timeline one hour', () => {
+    ls.setItem(KEY.cfg, JSON.stringify({ dayStart: 10, dayEnd: 8 }));
+    loadCFG();
+    assert.deepEqual([H_START, H_END], [10, 11]);
+  });
   test('unreadable settings leave the defaults', () => {
     ls.setItem(KEY.cfg, '{nope');
     loadCFG();

@@ -65,8 +65,10 @@ function _mergeStored(stored) {
 }
 
 function _syncTimeline() {
-  setHStart(CFG.dayStart ?? 6);
-  setHEnd(CFG.dayEnd ?? 23);
+  const start = CFG.dayStart ?? 6;
+  setHStart(start);
+  // A stored end at or before the start (e.g. from another device) would leave no grid at all.
+  setHEnd(Math.max(start + 1, CFG.dayEnd ?? 23));
 }
 
 function _guarded(name, ...args) {

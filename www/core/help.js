@@ -5,7 +5,7 @@ import { call } from './global.js';
 import { esc } from './text.js';
 import { genieOpen, closeModal, overlayClick } from './modal.js';
 import { setSegActive, updateSliderPill } from './controls.js';
-import { KEYS, FIXED_KEYS, startRebind, cancelRebind, _rebinding } from './keys.js';
+import { KEYS, FIXED_KEYS, cancelRebind, _rebinding } from './keys.js';
 
 export const HELP_OVERLAY_ID = 'help-overlay';
 const TABS = ['guide', 'shortcuts'];

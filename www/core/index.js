@@ -23,8 +23,9 @@ import * as renderMod from './render.js';
 import * as nav from './nav.js';
 import * as mode from './mode.js';
 import * as boot from './boot.js';
+import * as desktop from './desktop.js';
 
-expose({ call, has, ...toastMod, ...modal, ...controls, ...renderMod, ...nav, ...mode, ...boot, ...themes, ...fonts, ...grain, ...keys, ...kbnav, ...settingsLogic, ...settingsPanel, ...help, ...text, ...time, ...state, ...cfg, ...undo, ...colour, ZOOM_LEVELS: timeline.ZOOM_LEVELS, setApplyingRemote: syncFlags.setApplyingRemote });
+expose({ call, has, ...desktop, ...toastMod, ...modal, ...controls, ...renderMod, ...nav, ...mode, ...boot, ...themes, ...fonts, ...grain, ...keys, ...kbnav, ...settingsLogic, ...settingsPanel, ...help, ...text, ...time, ...state, ...cfg, ...undo, ...colour, ZOOM_LEVELS: timeline.ZOOM_LEVELS, setApplyingRemote: syncFlags.setApplyingRemote });
 // Live scalars: the global name reads and writes the module's variable.
 exposeLive('H_START', timeline.getHStart, timeline.setHStart);
 exposeLive('H_END', timeline.getHEnd, timeline.setHEnd);

@@ -24,7 +24,7 @@ export const LEAD_CHOICES = Object.freeze([0, 5, 10, 15, 30]);
 export function hourLabel(h) {
   const n = Number(h);
   if (n === 24) return '12 AM (next day)';
-  
+  if (n === 0) return '12 AM';
   if (n === 12) return '12 PM';
   return n < 12 ? `${n} AM` : `${n - 12} PM`;
 }

@@ -173,13 +173,13 @@ const TOGGLES = {
 };
 
 function _showRow(rowId, on) {
-  const row = rowId ? byId(rowId) : null;
+  const row = rowId && typeof document !== 'undefined' ? byId(rowId) : null;
   if (row) row.hidden = !on;
 }
 
 async function _toggled(field, on, input) {
   const { input: inputId, row } = TOGGLES[field];
-  const el = input instanceof Element ? input : byId(inputId);
+  const el = input && typeof input === 'object' && 'checked' in input ? input : typeof document !== 'undefined' ? byId(inputId) : null;
   const checked = typeof on === 'boolean' ? on : !!el?.checked;
   _showRow(row, checked);
   const sch = _notifScheduler();
