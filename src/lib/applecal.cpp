@@ -261,7 +261,8 @@ bool osascript_on_path(std::string_view path_env) {
     if (dir.empty()) dir = ".";
     std::string file = dir + "/osascript";
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return true;
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0)
+      return true;
     start = end + 1;
   }
   return false;

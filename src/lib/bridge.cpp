@@ -184,7 +184,9 @@ std::string make_bridge_key() {
   return key;
 }
 
-std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dump_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string bridge_script(std::string_view key, const std::vector<std::string>& origins, const Json& config) {
   std::string script(kBridgeTemplate);
@@ -230,7 +232,9 @@ Bridge::~Bridge() {
   if (manager_ && handler_id_) g_signal_handler_disconnect(manager_, handler_id_);
 }
 
-void Bridge::add_command(std::string name, Command command) { commands_[std::move(name)] = std::move(command); }
+void Bridge::add_command(std::string name, Command command) {
+  commands_[std::move(name)] = std::move(command);
+}
 
 bool Bridge::has_command(const std::string& name) const { return commands_.count(name) > 0; }
 
@@ -265,14 +269,15 @@ void Bridge::run_in_thread(std::function<Result<Json>()> work, Reply reply) {
 void Bridge::attach(WebKitUserContentManager* manager) {
   manager_ = manager;
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
-  handler_id_ = g_signal_connect(manager, "script-message-with-reply-received::kelto", G_CALLBACK(on_message), this);
+  handler_id_ =
+      g_signal_connect(manager, "script-message-with-reply-received::kelto", G_CALLBACK(on_message), this);
 }
 
 bool Bridge::emit_event(std::string_view name, std::string_view payload_json) const {
   if (!view_) return false;
   std::string script = event_script(name, payload_json);
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
   return true;
 }
 

@@ -27,7 +27,8 @@ Result<std::string> text_at(const json& root, const char* section, const char* k
 
 Result<DeployConfig> parse_deploy_config(std::string_view json_text) {
   json root = json::parse(json_text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return fail("the deployment configuration is not a JSON object");
+  if (root.is_discarded() || !root.is_object())
+    return fail("the deployment configuration is not a JSON object");
   DeployConfig config;
   auto endpoint = text_at(root, "updater", "endpoint");
   if (!endpoint) return fail(endpoint.error());
@@ -90,7 +91,8 @@ Result<Context> build_context(Options options, const EnvLookup& env) {
   if (!deploy) return fail("deployment configuration: " + deploy.error());
   context.deploy = std::move(deploy).value();
 
-  if (!find_asset(generated::page_assets(), "/index.html")) return fail("the embedded page has no index.html");
+  if (!find_asset(generated::page_assets(), "/index.html"))
+    return fail("the embedded page has no index.html");
 
   auto paths = resolve_data_paths(env);
   if (!paths) return fail(paths.error());

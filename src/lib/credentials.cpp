@@ -13,7 +13,8 @@ namespace kelto {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kKeys = {"kelt_gcal_token", "kelt_notion_token", "kelt_slack_token"};
+constexpr std::array<std::string_view, 3> kKeys = {"kelt_gcal_token", "kelt_notion_token",
+                                                   "kelt_slack_token"};
 constexpr guint kTimeoutSeconds = 5;
 
 const SecretSchema* token_schema() {
@@ -21,7 +22,14 @@ const SecretSchema* token_schema() {
       "com.keltoplan.desktop.Token",
       SECRET_SCHEMA_NONE,
       {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -33,13 +41,16 @@ struct Call {
   bool timed_out = false;
 
   explicit Call(Reply r) : reply(std::move(r)) {
-    timeout = g_timeout_add_seconds(kTimeoutSeconds, [](gpointer data) -> gboolean {
-      auto* call = static_cast<Call*>(data);
-      call->timeout = 0;
-      call->timed_out = true;
-      g_cancellable_cancel(call->cancellable.get());
-      return G_SOURCE_REMOVE;
-    }, this);
+    timeout = g_timeout_add_seconds(
+        kTimeoutSeconds,
+        [](gpointer data) -> gboolean {
+          auto* call = static_cast<Call*>(data);
+          call->timeout = 0;
+          call->timed_out = true;
+          g_cancellable_cancel(call->cancellable.get());
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   ~Call() {
     if (timeout) g_source_remove(timeout);
@@ -107,8 +118,8 @@ void credential_set(const Json& args, Reply reply) {
   std::string label = "Kelto: " + key.value();
   g_autoptr(GHashTable) attrs = attributes_for(key.value());
   secret_password_storev(
-      token_schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value->get_ref<const std::string&>().c_str(),
-      call->cancellable.get(),
+      token_schema(), attrs, SECRET_COLLECTION_DEFAULT, label.c_str(),
+      value->get_ref<const std::string&>().c_str(), call->cancellable.get(),
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
         g_autoptr(GError) error = nullptr;

@@ -14,12 +14,14 @@ bool is_openable_url(std::string_view url) {
   auto colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string scheme(url.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   for (unsigned char c : url) {
     if (c < 0x20 || c == 0x7f) return false;  // no control characters or line breaks
   }
   std::string_view rest = url.substr(colon + 1);
-  if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
+  if (scheme == "http" || scheme == "https")
+    return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
   if (scheme == "mailto") return true;
   return false;
 }

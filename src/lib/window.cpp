@@ -39,19 +39,29 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     body = new std::string("not found");
     status = 404;
   }
-  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   GRef<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes))));
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(type).c_str());
-  webkit_uri_scheme_response_set_status(response.get(), status, status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error");
+  const std::string content_type(type);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  // The same type as a header too, so fetch() and the service worker can read it.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_response_set_status(response.get(), status,
+                                        status == 200   ? "OK"
+                                        : status == 404 ? "Not Found"
+                                                        : "Internal Server Error");
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 bool is_own_origin(std::string_view uri, bool dev) {
   auto under = [&](std::string_view origin) {
-    return uri.substr(0, origin.size()) == origin && (uri.size() == origin.size() || uri[origin.size()] == '/');
+    return uri.substr(0, origin.size()) == origin &&
+           (uri.size() == origin.size() || uri[origin.size()] == '/');
   };
   return under(kAssetOrigin) || (dev && under(kDevOrigin));
 }
@@ -59,7 +69,8 @@ bool is_own_origin(std::string_view uri, bool dev) {
 // Pages of other origins never replace the planner: links to them open in the user's browser.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer dev) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -67,10 +78,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::string_view uri = webkit_uri_request_get_uri(request);
   bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  bool leaves_page = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
-                         ? webkit_navigation_action_get_frame_name(action) == nullptr && !is_own_origin(uri, dev)
-                         : link;  // a link with a target; window.open() popups stay in the app
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.substr(0, 6) == "about:") leaves_page = false;
+  bool leaves_page =
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+          ? webkit_navigation_action_get_frame_name(action) == nullptr && !is_own_origin(uri, dev)
+          : link;  // a link with a target; window.open() popups stay in the app
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.substr(0, 6) == "about:")
+    leaves_page = false;
   if (!leaves_page || !is_openable_url(uri)) return FALSE;
   if (auto opened = open_url(uri); !opened) std::fprintf(stderr, "[Window] %s\n", opened.error().c_str());
   webkit_policy_decision_ignore(decision);
@@ -88,9 +101,10 @@ void on_popup_ready(WebKitWebView* view, gpointer) {
                               geometry.height > 0 ? geometry.height : 600);
   gtk_window_set_title(GTK_WINDOW(window), std::string(kProductName).c_str());
   g_signal_connect_swapped(view, "notify::title", G_CALLBACK(+[](GtkWindow* w, GParamSpec*, gpointer v) {
-    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(v));
-    if (title && *title) gtk_window_set_title(w, title);
-  }), window);
+                             const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(v));
+                             if (title && *title) gtk_window_set_title(w, title);
+                           }),
+                           window);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
@@ -114,8 +128,11 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 void grant_notifications(WebKitWebContext* context, gpointer dev) {
   GList* allowed = nullptr;
-  allowed = g_list_append(allowed, webkit_security_origin_new_for_uri((std::string(kAssetOrigin) + "/").c_str()));
-  if (dev) allowed = g_list_append(allowed, webkit_security_origin_new_for_uri((std::string(kDevOrigin) + "/").c_str()));
+  allowed =
+      g_list_append(allowed, webkit_security_origin_new_for_uri((std::string(kAssetOrigin) + "/").c_str()));
+  if (dev)
+    allowed =
+        g_list_append(allowed, webkit_security_origin_new_for_uri((std::string(kDevOrigin) + "/").c_str()));
   webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
   g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
@@ -137,7 +154,8 @@ void set_window_icons(GtkWindow* window) {
 
 }  // namespace
 
-Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, const Context& context, Bridge& bridge) {
+Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, const Context& context,
+                                                       Bridge& bridge) {
   std::unique_ptr<MainWindow> self(new MainWindow());
   self->label_ = context.window.label;
   self->bridge_ = &bridge;
@@ -159,7 +177,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  g_signal_connect(web_context, "initialize-notification-permissions", G_CALLBACK(grant_notifications), dev_flag);
+  g_signal_connect(web_context, "initialize-notification-permissions", G_CALLBACK(grant_notifications),
+                   dev_flag);
 
   // The bridge: message handler plus the script that only the page's own top frame receives.
   self->content_manager_.reset(webkit_user_content_manager_new());
@@ -184,55 +203,57 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
-  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                             "user-content-manager", self->content_manager_.get(), "settings",
-                                             settings.get(), nullptr));
+  self->view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                   self->content_manager_.get(), "settings", settings.get(), nullptr));
   if (!self->view_) return fail("cannot create the web view");
   bridge.set_event_target(self->view_);
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), dev_flag);
   g_signal_connect(self->view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(self->view_, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  g_signal_connect(self->view_, "load-failed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) -> gboolean {
-                     std::fprintf(stderr, "[Window] cannot load %s: %s\n", uri, error ? error->message : "");
-                     return FALSE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      self->view_, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) -> gboolean {
+        std::fprintf(stderr, "[Window] cannot load %s: %s\n", uri, error ? error->message : "");
+        return FALSE;
+      }),
+      nullptr);
   g_signal_connect(self->view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
                      std::fprintf(stderr, "[Window] the page's process ended (%d); reloading\n", reason);
                      webkit_web_view_reload(view);
                    }),
                    nullptr);
-  g_signal_connect(self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-                     auto* window = static_cast<MainWindow*>(data);
-                     if (event != WEBKIT_LOAD_FINISHED || window->loaded_once_) return;
-                     window->loaded_once_ = true;
-                     if (window->test_eval_file_.empty()) return;
-                     // Tests only (KELTO_TEST_EVAL): run a script in the page once it has loaded.
-                     g_autofree char* source = nullptr;
-                     g_autoptr(GError) error = nullptr;
-                     if (!g_file_get_contents(window->test_eval_file_.c_str(), &source, nullptr, &error)) {
-                       std::printf("[KeltoTest] cannot read %s: %s\n", window->test_eval_file_.c_str(), error->message);
-                       std::fflush(stdout);
-                       return;
-                     }
-                     webkit_web_view_evaluate_javascript(
-                         view, source, -1, nullptr, "kelto-test-eval.js", nullptr,
-                         [](GObject* object, GAsyncResult* result, gpointer) {
-                           g_autoptr(GError) err = nullptr;
-                           g_autoptr(JSCValue) value =
-                               webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &err);
-                           // A script that ends in a promise is fine: it reports through the console.
-                           if (err && g_strcmp0(err->message, "Unsupported result type") != 0) {
-                             std::printf("[KeltoTest] eval failed: %s\n", err->message);
-                           }
-                           std::fflush(stdout);
-                         },
-                         nullptr);
-                   }),
-                   self.get());
+  g_signal_connect(
+      self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* window = static_cast<MainWindow*>(data);
+        if (event != WEBKIT_LOAD_FINISHED || window->loaded_once_) return;
+        window->loaded_once_ = true;
+        if (window->test_eval_file_.empty()) return;
+        // Tests only (KELTO_TEST_EVAL): run a script in the page once it has loaded.
+        g_autofree char* source = nullptr;
+        g_autoptr(GError) error = nullptr;
+        if (!g_file_get_contents(window->test_eval_file_.c_str(), &source, nullptr, &error)) {
+          std::printf("[KeltoTest] cannot read %s: %s\n", window->test_eval_file_.c_str(), error->message);
+          std::fflush(stdout);
+          return;
+        }
+        webkit_web_view_evaluate_javascript(
+            view, source, -1, nullptr, "kelto-test-eval.js", nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer) {
+              g_autoptr(GError) err = nullptr;
+              g_autoptr(JSCValue) value =
+                  webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &err);
+              // A script that ends in a promise is fine: it reports through the console.
+              if (err && g_strcmp0(err->message, "Unsupported result type") != 0) {
+                std::printf("[KeltoTest] eval failed: %s\n", err->message);
+              }
+              std::fflush(stdout);
+            },
+            nullptr);
+      }),
+      self.get());
 
   // The window: standard frame, 1200 × 800 centred, never smaller than 900 × 600.
   GtkWidget* window = gtk_application_window_new(app);

@@ -23,7 +23,8 @@ class MainWindow {
   /// Creates the window from its configuration (size, minimum, centred, title), the web view with its
   /// data directory, asset scheme, bridge script and console output, and starts loading the page.
   /// A close request hides the window; the page keeps running.
-  static Result<std::unique_ptr<MainWindow>> create(GtkApplication* app, const Context& context, Bridge& bridge);
+  static Result<std::unique_ptr<MainWindow>> create(GtkApplication* app, const Context& context,
+                                                    Bridge& bridge);
 
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -44,7 +45,7 @@ class MainWindow {
   std::string label_;
   GRef<WebKitWebContext> web_context_;
   GRef<WebKitUserContentManager> content_manager_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list; destroyed in the destructor
   WebKitWebView* view_ = nullptr;  // child of window_
   Bridge* bridge_ = nullptr;
   std::string test_eval_file_;

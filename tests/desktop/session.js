@@ -129,7 +129,7 @@ export async function startSession({ keyring = false } = {}) {
     }
   } catch (e) {
     for (const c of children.reverse()) await stopProcess(c);
-    rmSync(tmp, { recursive: true, force: true });
+    rmSync(tmp, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
     throw e;
   }
 
@@ -138,7 +138,7 @@ export async function startSession({ keyring = false } = {}) {
   session.screenshot = (file) => run('import', ['-window', 'root', file], env);
   session.close = async () => {
     for (const c of [...children].reverse()) await stopProcess(c);
-    rmSync(tmp, { recursive: true, force: true });
+    rmSync(tmp, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   };
   return session;
 }
@@ -205,10 +205,39 @@ export function launch(session, { args = [], env = {}, evalScript, prefix = [], 
       return windowInfo(id, fullEnv);
     },
     isMapped: async (id) => /Map State: IsViewable/.test(await run('xwininfo', ['-id', id], fullEnv)),
-    stop: () => stopProcess(proc),
+    /** Ends the app and the WebKit processes it started. */
+    async stop() {
+      const helpers = await descendants(proc.pid);
+      const result = await stopProcess(proc);
+      await waitUntil(() => helpers.every((pid) => !alive(pid)), { timeout: 5000, what: 'WebKit processes' })
+        .catch(() => helpers.filter(alive).forEach((pid) => process.kill(pid, 'SIGKILL')));
+      return result;
+    },
     exited: proc.exited,
   };
   return app;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+/** The process ids below `pid` (its WebKit processes). */
+async function descendants(pid) {
+  const out = await run('ps', ['-e', '-o', 'pid=,ppid=']).catch(() => '');
+  const rows = out.trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
+  const found = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [p, pp] of rows) if (found.has(pp) && !found.has(p)) { found.add(p); grew = true; }
+  }
+  found.delete(pid);
+  return [...found];
 }
 
 /** Client geometry (absolute) and the window manager's frame extents of an X window. */

@@ -114,6 +114,7 @@ describe('a realistic day', () => {
     assert.deepEqual(await meta('guitar'), ['6 PM · 30m'], 'a recurring task is not due on a later occurrence');
     assert.deepEqual(await meta('trip'), ['Unscheduled · 30m', 'Easy', '×7']);
     assert.deepEqual(await meta('lunch'), ['12 PM · 60m', 'Apple Cal']);
+    assert.deepEqual(await meta('read'), ['9 PM · 25m', 'Due Today'], 'no duration reads as the 25 minutes it is drawn');
     const colors = await page.evaluate(() => ['qb-move-amber', 'qb-move-orange', 'qb-move-red']
       .map((k) => document.querySelector(`.${k}`)).map((e) => e && getComputedStyle(e).color));
     assert.equal(new Set(colors).size, 3, `move badges differ: ${colors}`);

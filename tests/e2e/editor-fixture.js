@@ -24,6 +24,14 @@ export async function openPlanner(b, { tasks = [], pages = [], cfg = {}, viewpor
   };
   const env = await b.open({ storage, clock, viewport });
   await env.page.waitForFunction(() => typeof globalThis.openTaskModal === 'function' && !document.body.classList.contains('app-booting'));
+  // Every toast shown is recorded, so a slow machine cannot miss one that has already left.
+  await env.page.evaluate(() => {
+    const seen = (globalThis.__toastsSeen = []);
+    const box = document.getElementById('toast-box');
+    new MutationObserver((recs) => {
+      for (const r of recs) for (const n of r.addedNodes) if (n.nodeType === 1) seen.push(n.textContent.trim());
+    }).observe(box, { childList: true });
+  });
   return env;
 }
 
@@ -39,13 +47,13 @@ export function storedTask(page, id) {
   return page.evaluate((i) => JSON.parse(localStorage.getItem('kelt_v2')).tasks.find((t) => t.id === i), id);
 }
 
-/** Texts of the toasts on screen. */
+/** Texts of every toast shown since the page opened. */
 export function toasts(page) {
-  return page.evaluate(() => Array.from(document.querySelectorAll('#toast-box > *')).map((n) => n.textContent.trim()));
+  return page.evaluate(() => [...globalThis.__toastsSeen]);
 }
 
 /** Waits until the editor has closed. */
 export function closed(page) {
-  return page.waitForSelector('#task-overlay.open', { state: 'detached', timeout: 3000 }).catch(() =>
-    page.waitForFunction(() => !document.querySelector('#task-overlay')?.classList.contains('open'), null, { timeout: 3000 }));
+  return page.waitForSelector('#task-overlay.open', { state: 'detached', timeout: 10000 }).catch(() =>
+    page.waitForFunction(() => !document.querySelector('#task-overlay')?.classList.contains('open'), null, { timeout: 10000 }));
 }

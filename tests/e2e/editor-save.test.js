@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
-import { TODAY, FUTURE, task, openPlanner, openEditor, storedTask, toasts, closed } from './editor-fixture.js';
+import { FUTURE, task, openPlanner, openEditor, storedTask, toasts, closed } from './editor-fixture.js';
 
 const b = useBrowser();
 

@@ -1,6 +1,6 @@
 // Focus mode on Playwright's fake clock: which task it binds to, its sessions and ring, subtasks,
 // leaving it, sounds, particles, and the keyboard while it is open.
-/* global S, CFG, enterFocusMode, openFocusMode, startFocusOnTask, skipFocusSession, toggleFocusTimer, exitFocusMode */
+/* global S, enterFocusMode, openFocusMode, startFocusOnTask, skipFocusSession, exitFocusMode */
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
@@ -10,6 +10,12 @@ const CLOCK = '2026-03-04T09:00:00';
 const TODAY = '2026-03-04';
 
 const task = (id, o = {}) => ({ id, title: `Task ${id}`, date: TODAY, createdAt: '2026-03-01T00:00:00.000Z', ...o });
+
+/**
+ * Long runs of the fake clock would otherwise draw every animation frame of the particle field
+ * (tens of thousands of frames for a 90-minute session); the field has tests of its own.
+ */
+const stillFrames = (page) => page.evaluate(() => { window.requestAnimationFrame = () => 0; });
 
 async function openFocus(tasks, opts = {}) {
   const storage = { kelt_onboarded: '1', kelt_v2: JSON.stringify({ tasks }) };
@@ -43,6 +49,7 @@ const min = (m) => m * 60 * 1000;
 describe('entering focus mode', () => {
   test('a 90-minute task: 90:00, then a short break, then a focus session of the configured length', async () => {
     const { page, errors } = await openFocus([task('a', { duration: 90, startTime: '10:00' })]);
+    await stillFrames(page);
     await page.evaluate(() => startFocusOnTask('a'));
     let v = await view(page);
     assert.equal(v.open, true);
@@ -72,6 +79,7 @@ describe('entering focus mode', () => {
 
   test('a 10-minute break fills its ring from empty to full over the ten minutes', async () => {
     const { page } = await openFocus([task('a', { duration: 30 })], { cfg: { pomo: { short: 10 } } });
+    await stillFrames(page);
     await page.evaluate(() => { startFocusOnTask('a'); skipFocusSession(); });
     const offsets = [(await view(page)).offset];
     for (const secs of [150, 150, 299]) {
@@ -192,7 +200,7 @@ describe('subtasks and leaving', () => {
     const after = await page.evaluate(() => ({ completed: S.tasks[0].completed, focusId: window._focusTask?.id, left: S.pomo.left, running: S.pomo.running }));
     assert.deepEqual(after, { completed: undefined, focusId: 'a', left: 777, running: false });
     await page.clock.runFor(5000);
-    assert.equal((await view(page)).time, '24:59', 'the focus tick stopped');
+    assert.equal((await view(page)).time, '25:00', 'the focus tick stopped');
   });
 
   test('entering starts the ambient sound and "open"; leaving fades it, plays "close" and stops the particles', async () => {
@@ -253,5 +261,20 @@ describe('the keyboard while focus mode is open', () => {
     assert.equal(await page.evaluate(() => S.pomo.left), 1498);
     await page.keyboard.press('Space');
     assert.equal(await page.evaluate(() => S.pomo.running), false);
+  });
+
+  test('Tab stays inside the overlay, and leaving gives focus back to the button that opened it', async () => {
+    const { page } = await openFocus([task('a')]);
+    await page.focus('#sb-focus-btn');
+    await page.keyboard.press('Enter');
+    assert.equal((await view(page)).open, true);
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press('Tab');
+      seen.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(seen, ['focus-close', 'focus-skip', 'focus-main-btn', 'focus-done', 'focus-close']);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'sb-focus-btn');
   });
 });

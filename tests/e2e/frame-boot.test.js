@@ -10,8 +10,8 @@ const plain = useBrowser({ vendor: false });
 // Loads the page with time standing still, so every delayed step runs only when the test says.
 async function openFrozen(browser, storage = { kelt_onboarded: '1' }) {
   const r = await browser.open({ goto: false, storage });
-  await r.page.clock.install({ time: new Date('2026-03-04T14:02:00') });
-  await r.page.clock.pauseAt(new Date('2026-03-04T14:02:05'));
+  await r.page.clock.install({ time: new Date('2026-03-04T14:02:00-05:00') });
+  await r.page.clock.pauseAt(new Date('2026-03-04T14:02:05-05:00'));
   await r.page.goto(r.url + '/');
   await r.page.waitForFunction(() => window.__bootTrace?.includes('booted'), null, { polling: 50 });
   return r;

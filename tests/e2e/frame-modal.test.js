@@ -7,7 +7,7 @@ const b = useBrowser();
 
 // A scrollable list with an opener far down, and a dialog with three controls (one hidden, one disabled).
 async function openWithDialog() {
-  const r = await b.open({ clock: '2026-03-04T14:02:00', storage: { kelt_onboarded: '1' } });
+  const r = await b.open({ clock: '2026-03-04T14:02:00-05:00', storage: { kelt_onboarded: '1' } });
   const { page } = r;
   await page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
   // Time stands still from here on; each test moves it.

@@ -6,7 +6,7 @@ import { useBrowser } from './harness.js';
 const b = useBrowser();
 
 async function openPlanner() {
-  const r = await b.open({ clock: '2026-03-04T14:02:00', storage: { kelt_onboarded: '1' } });
+  const r = await b.open({ clock: '2026-03-04T14:02:00-05:00', storage: { kelt_onboarded: '1' } });
   await r.page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
   return r;
 }

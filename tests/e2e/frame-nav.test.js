@@ -16,11 +16,11 @@ const label = (page) => page.locator('#period-label').textContent();
 
 test('the period label reads in US English for each view', async () => {
   const cases = [
-    { clock: '2026-03-04T14:02:00', view: 'day', want: 'Wednesday, March 4, 2026' },
-    { clock: '2026-03-04T14:02:00', view: 'week', want: 'Mar 4 – Mar 10, 2026' },
-    { clock: '2026-12-29T09:00:00', view: 'week', want: 'Dec 29 – Jan 4, 2027' },
-    { clock: '2026-03-04T14:02:00', view: 'month', want: 'March 2026' },
-    { clock: '2026-03-04T14:02:00', view: 'someday', want: 'March 2026' },
+    { clock: '2026-03-04T14:02:00-05:00', view: 'day', want: 'Wednesday, March 4, 2026' },
+    { clock: '2026-03-04T14:02:00-05:00', view: 'week', want: 'Mar 4 – Mar 10, 2026' },
+    { clock: '2026-12-29T09:00:00-05:00', view: 'week', want: 'Dec 29 – Jan 4, 2027' },
+    { clock: '2026-03-04T14:02:00-05:00', view: 'month', want: 'March 2026' },
+    { clock: '2026-03-04T14:02:00-05:00', view: 'someday', want: 'March 2026' },
   ];
   for (const c of cases) {
     const { page, errors } = await openAt(c.clock);
@@ -31,7 +31,7 @@ test('the period label reads in US English for each view', async () => {
 });
 
 test('the start view setting decides the first view and its label', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00', cfg({ startView: 'day' }));
+  const { page } = await openAt('2026-03-04T14:02:00-05:00', cfg({ startView: 'day' }));
   assert.equal(await page.evaluate(() => S.view), 'day');
   assert.equal(await label(page), 'Wednesday, March 4, 2026');
   // No view button stands for the day view, so the switcher shows none as active.
@@ -39,7 +39,7 @@ test('the start view setting decides the first view and its label', async () => 
 });
 
 test('clicking Week while another month is shown brings the current week back', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00');
+  const { page } = await openAt('2026-03-04T14:02:00-05:00');
   for (let i = 0; i < 6; i++) await page.click('#nav-next');
   assert.equal(await label(page), 'Apr 15 – Apr 21, 2026');
   await page.click('.view-toggle button[data-view="week"]');
@@ -48,7 +48,7 @@ test('clicking Week while another month is shown brings the current week back', 
 });
 
 test('each view moves by its own unit', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00');
+  const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.evaluate(() => goToWeekDay('2026-03-04'));
   await page.click('#nav-prev');
   assert.equal(await label(page), 'Tuesday, March 3, 2026');
@@ -58,7 +58,7 @@ test('each view moves by its own unit', async () => {
 });
 
 test('moving forward in the month view from January 31 shows February, never March', async () => {
-  const { page } = await openAt('2026-01-31T10:00:00', cfg({ startView: 'month' }));
+  const { page } = await openAt('2026-01-31T10:00:00-05:00', cfg({ startView: 'month' }));
   assert.equal(await label(page), 'January 2026');
   await page.click('#nav-next');
   assert.equal(await label(page), 'February 2026');
@@ -69,7 +69,7 @@ test('moving forward in the month view from January 31 shows February, never Mar
 });
 
 test('a changed label slides in the direction of travel and settles after 280 ms', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00');
+  const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   await page.click('#nav-next');
   assert.match(await page.locator('#period-label').getAttribute('class'), /period-left/);
@@ -80,7 +80,7 @@ test('a changed label slides in the direction of travel and settles after 280 ms
 });
 
 test('zoom steps through 48, 64 and 96 px per hour and does nothing at either end', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00');
+  const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.evaluate(() => {
     window.__sounds = [];
     window.playSound = (n) => window.__sounds.push(n);
@@ -98,7 +98,7 @@ test('zoom steps through 48, 64 and 96 px per hour and does nothing at either en
 });
 
 test('the arrow keys in the someday view move the period and leave the someday list on screen', async () => {
-  const { page } = await openAt('2026-03-04T14:02:00');
+  const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.click('.view-toggle button[data-view="someday"]');
   await page.waitForTimeout(200);
   // Whatever the someday view drew stays the very same content while the period moves.
@@ -113,7 +113,7 @@ test('the arrow keys in the someday view move the period and leave the someday l
 });
 
 test('a view that cannot draw yet shows a calm placeholder, never an empty area or an error', async () => {
-  const { page, errors } = await openAt('2026-03-04T14:02:00', cfg({ startView: 'month' }));
+  const { page, errors } = await openAt('2026-03-04T14:02:00-05:00', cfg({ startView: 'month' }));
   await page.evaluate(() => { window.renderMonth = undefined; render(); });
   await page.waitForTimeout(50);
   assert.equal(await page.locator('#main-content .view-empty-title').textContent(), 'Month');

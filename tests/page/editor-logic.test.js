@@ -44,7 +44,7 @@ test('the duration wheel holds 32 values and picks the closest, the smaller on a
   assert.equal(DUR_VALUES.length, 32);
   assert.deepEqual(DUR_VALUES.slice(8, 12), [9, 10, 15, 20]);
   assert.equal(DUR_VALUES.at(-1), 240);
-  for (const [from, want] of [[50, 50], [12, 10], [70, 75], [13, 15], [67, 60], [68, 75], [0, 1], [500, 240], [30, 30]]) {
+  for (const [from, want] of [[50, 50], [12, 10], [70, 75], [13, 15], [67, 60], [68, 75], [12.5, 10], [67.5, 60], [0, 1], [500, 240], [30, 30]]) {
     assert.equal(closestDur(from), want, `${from} → ${want}`);
   }
 });

@@ -13,9 +13,15 @@ namespace {
 
 TEST(Credentials, OnlyTheThreeIntegrationTokenKeysAreAllowed) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"kelt_gcal_token", true},    {"kelt_notion_token", true},  {"kelt_slack_token", true},
-      {"kelt_gcal_token_time", false}, {"kelt_v2", false},        {"kelt_cfg", false},
-      {"", false},                  {"KELT_GCAL_TOKEN", false},   {"kelt_gcal_token ", false},
+      {"kelt_gcal_token", true},
+      {"kelt_notion_token", true},
+      {"kelt_slack_token", true},
+      {"kelt_gcal_token_time", false},
+      {"kelt_v2", false},
+      {"kelt_cfg", false},
+      {"", false},
+      {"KELT_GCAL_TOKEN", false},
+      {"kelt_gcal_token ", false},
       {std::string("kelt_gcal_token\0x", 17), false},
   };
   for (const auto& [key, allowed] : cases) EXPECT_EQ(is_credential_key(key), allowed) << key;

@@ -1,7 +1,9 @@
 // The Apple Calendar commands: argument checks, script texts and the osascript runner, the last with
 // a stand-in `osascript` on PATH.
-#include <gtest/gtest.h>
+#include "applecal.h"
+
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "applecal.h"
 #include "bridge.h"
 
 namespace kelto {
@@ -53,7 +54,9 @@ TEST(FetchArgs, ReadsBothDayCountsAsSigned32BitIntegers) {
       EXPECT_EQ(result->days_forward, c.window->days_forward);
     } else {
       ASSERT_FALSE(result.ok()) << c.args.dump();
-      EXPECT_EQ(result.error().rfind("invalid args `" + c.error_names + "` for command `fetch_apple_calendar`", 0), 0u)
+      EXPECT_EQ(
+          result.error().rfind("invalid args `" + c.error_names + "` for command `fetch_apple_calendar`", 0),
+          0u)
           << result.error();
     }
   }
@@ -63,23 +66,30 @@ TEST(Scripts, TheListScriptWritesOneCalLinePerCalendarWithAnEmptyColourOnFailure
   std::string script(list_calendars_script());
   EXPECT_EQ(script.rfind("tell application \"Calendar\"\n", 0), 0u);
   EXPECT_NE(script.find("repeat with cal in calendars"), std::string::npos);
-  EXPECT_NE(script.find("set calColor to \"\"\n\t\ttry\n\t\t\tset calColor to (color of cal) as text\n\t\tend try"),
+  EXPECT_NE(
+      script.find("set calColor to \"\"\n\t\ttry\n\t\t\tset calColor to (color of cal) as text\n\t\tend try"),
+      std::string::npos);
+  EXPECT_NE(script.find("\"CAL|\" & calId & \"|\" & calName & \"|\" & calColor & linefeed"),
             std::string::npos);
-  EXPECT_NE(script.find("\"CAL|\" & calId & \"|\" & calName & \"|\" & calColor & linefeed"), std::string::npos);
   EXPECT_NE(script.find("return output"), std::string::npos);
 }
 
 TEST(Scripts, TheFetchScriptFillsTheWindowInPlainDecimalAndANegativeDaysBackMovesTheStartAhead) {
   std::string script = fetch_events_script({-7, 30});
-  EXPECT_EQ(script.rfind("use AppleScript version \"2.4\"\nuse scripting additions\nuse framework \"EventKit\"\n", 0), 0u);
-  EXPECT_NE(script.find("eventStore's requestAccessToEntityType:0 completion:(do shell script \"\")"), std::string::npos);
+  EXPECT_EQ(script.rfind(
+                "use AppleScript version \"2.4\"\nuse scripting additions\nuse framework \"EventKit\"\n", 0),
+            0u);
+  EXPECT_NE(script.find("eventStore's requestAccessToEntityType:0 completion:(do shell script \"\")"),
+            std::string::npos);
   EXPECT_NE(script.find("set windowStart to (current date) - (-7 * days)\n"), std::string::npos);
   EXPECT_NE(script.find("set windowEnd to (current date) + (30 * days)\n"), std::string::npos);
   EXPECT_NE(script.find("whose start date ≥ windowStart and start date ≤ windowEnd"), std::string::npos);
-  EXPECT_NE(script.find("\"EVT|\" & evtId & \"|\" & evtTitle & \"|\" & (evtStart as «class isot» as string) & \"|\" & "
-                        "(evtEnd as «class isot» as string) & \"|\" & (evtAllDay as string) & \"|\" & calId & \"|\" & "
-                        "calName & \"|\" & evtNotes & linefeed"),
-            std::string::npos);
+  EXPECT_NE(
+      script.find(
+          "\"EVT|\" & evtId & \"|\" & evtTitle & \"|\" & (evtStart as «class isot» as string) & \"|\" & "
+          "(evtEnd as «class isot» as string) & \"|\" & (evtAllDay as string) & \"|\" & calId & \"|\" & "
+          "calName & \"|\" & evtNotes & linefeed"),
+      std::string::npos);
 
   std::string extremes = fetch_events_script({INT32_MIN, INT32_MAX});
   EXPECT_NE(extremes.find("(current date) - (-2147483648 * days)"), std::string::npos);
@@ -90,9 +100,15 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain\n", "plain\n"},
       {"Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8D\x85", "Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8D\x85"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xC3", "\xEF\xBF\xBD"},
-      {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},
@@ -129,8 +145,9 @@ class StandIn : public ::testing::Test {
 };
 
 TEST_F(StandIn, SuccessPassesTheOutputOnUnchangedWithItsTrailingLineFeed) {
-  install("printf '%s\\n%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/args\"\n"
-          "printf 'CAL|uid-1|Work|blue\\nCAL|uid-2|Home \\377|\\n'\n");
+  install(
+      "printf '%s\\n%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/args\"\n"
+      "printf 'CAL|uid-1|Work|blue\\nCAL|uid-2|Home \\377|\\n'\n");
   auto out = run_osascript("the script");
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(out.value(), "CAL|uid-1|Work|blue\nCAL|uid-2|Home \xEF\xBF\xBD|\n");
@@ -138,8 +155,10 @@ TEST_F(StandIn, SuccessPassesTheOutputOnUnchangedWithItsTrailingLineFeed) {
 }
 
 TEST_F(StandIn, AnUnsuccessfulExitFailsWithTheErrorOutput) {
-  install("echo 'partial'\necho '0:40: execution error: Not authorised to send Apple events to Calendar. (-1743)' >&2\n"
-          "exit 1\n");
+  install(
+      "echo 'partial'\necho '0:40: execution error: Not authorised to send Apple events to Calendar. "
+      "(-1743)' >&2\n"
+      "exit 1\n");
   auto out = run_osascript("x");
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), "0:40: execution error: Not authorised to send Apple events to Calendar. (-1743)\n");
@@ -182,12 +201,16 @@ TEST_F(StandIn, FetchWithoutDaysForwardIsRejectedAndRunsNoScript) {
   register_applecal_commands(bridge);
   auto answer = call(bridge, "fetch_apple_calendar", {{"daysBack", 7}});
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "invalid args `daysForward` for command `fetch_apple_calendar`: missing required key daysForward");
+  EXPECT_EQ(
+      answer.error(),
+      "invalid args `daysForward` for command `fetch_apple_calendar`: missing required key daysForward");
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
 }
 
 TEST_F(StandIn, TheCommandsRunTheirScriptsAndAnswerWithTheOutput) {
-  install("printf '%s' \"$2\" > \"$(dirname \"$0\")/script\"\nprintf 'EVT|e1|Stand-up|2026-03-04T09:00:00|2026-03-04T09:15:00|false|c1|Work|\\n'\n");
+  install(
+      "printf '%s' \"$2\" > \"$(dirname \"$0\")/script\"\nprintf "
+      "'EVT|e1|Stand-up|2026-03-04T09:00:00|2026-03-04T09:15:00|false|c1|Work|\\n'\n");
   Bridge bridge;
   register_applecal_commands(bridge);
   auto events = call(bridge, "fetch_apple_calendar", {{"daysBack", 7}, {"daysForward", 30}});

@@ -1,4 +1,6 @@
 // The embedded asset tables: every entry is the source file, byte for byte; lookups and types.
+#include "assets.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "assets.h"
 
 namespace kelto {
 namespace {
@@ -57,16 +57,18 @@ TEST(Assets, EveryEmbeddedIconDecompressesToItsSourceByteForByte) {
 }
 
 TEST(Assets, ThePageTableHoldsThePageItsCompanionsAndTheRuntimeFiles) {
-  for (const char* path : {"/index.html", "/manifest.json", "/sw.js", "/favicon.ico", "/icon-192.png", "/icon-512.png",
-                           "/apple-touch-icon.png", "/apple-touch-icon-152x152.png", "/kelt-og-image.png",
-                           "/vendor/firebase/firebase-app-compat.js", "/vendor/firebase/firebase-auth-compat.js",
-                           "/vendor/firebase/firebase-firestore-compat.js"}) {
+  for (const char* path :
+       {"/index.html", "/manifest.json", "/sw.js", "/favicon.ico", "/icon-192.png", "/icon-512.png",
+        "/apple-touch-icon.png", "/apple-touch-icon-152x152.png", "/kelt-og-image.png",
+        "/vendor/firebase/firebase-app-compat.js", "/vendor/firebase/firebase-auth-compat.js",
+        "/vendor/firebase/firebase-firestore-compat.js"}) {
     EXPECT_NE(find_asset(generated::page_assets(), path), nullptr) << path;
   }
 }
 
 TEST(Assets, TheIconTableHoldsTheApplicationAndTrayIcons) {
-  for (const char* path : {"/32x32.png", "/128x128.png", "/128x128@2x.png", "/icon.ico", "/icon.icns", "/tray-icon.png"}) {
+  for (const char* path :
+       {"/32x32.png", "/128x128.png", "/128x128@2x.png", "/icon.ico", "/icon.icns", "/tray-icon.png"}) {
     EXPECT_NE(find_asset(generated::icon_assets(), path), nullptr) << path;
   }
 }
@@ -78,7 +80,8 @@ TEST(Assets, TablesAreSortedByPathWithoutDuplicates) {
 }
 
 TEST(Assets, AnUnknownPathIsNotFound) {
-  for (const char* path : {"/nope.html", "", "/", "index.html", "/index.htm", "/index.html/", "/INDEX.HTML", "/vendor/"}) {
+  for (const char* path :
+       {"/nope.html", "", "/", "index.html", "/index.htm", "/index.html/", "/INDEX.HTML", "/vendor/"}) {
     EXPECT_EQ(find_asset(generated::page_assets(), path), nullptr) << path;
   }
 }

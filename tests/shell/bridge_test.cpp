@@ -1,11 +1,11 @@
 // Bridge messages: only this run's key opens the command table; replies and events as the page reads them.
+#include "bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include "bridge.h"
 
 namespace kelto {
 namespace {
@@ -47,7 +47,8 @@ TEST(BridgeMessages, AnEmptyExpectedKeyRefusesEverything) {
 }
 
 TEST(BridgeMessages, CommandAndArgumentsAreTakenFromAnAcceptedMessage) {
-  auto call = parse_bridge_message(R"({"key":"0123abcd","cmd":"fetch_apple_calendar","args":{"daysBack":7}})", kKey);
+  auto call =
+      parse_bridge_message(R"({"key":"0123abcd","cmd":"fetch_apple_calendar","args":{"daysBack":7}})", kKey);
   ASSERT_TRUE(call.ok());
   EXPECT_EQ(call->cmd, "fetch_apple_calendar");
   EXPECT_EQ(call->args, json({{"daysBack", 7}}));
@@ -81,9 +82,11 @@ TEST(BridgeScript, CarriesTheKeyTheOriginsAndThePageConfiguration) {
 TEST(BridgeEvents, AnEventCallsThePagesDispatcherWithTheJsonPayload) {
   EXPECT_EQ(event_script("deep-link", R"("kelto://auth?code=1&state=2")"),
             R"(window.__KELTO__ && window.__KELTO__.__emit("deep-link", "kelto://auth?code=1&state=2");)");
-  EXPECT_EQ(event_script("x", R"({"urls":["a"]})"), R"(window.__KELTO__ && window.__KELTO__.__emit("x", {"urls":["a"]});)");
+  EXPECT_EQ(event_script("x", R"({"urls":["a"]})"),
+            R"(window.__KELTO__ && window.__KELTO__.__emit("x", {"urls":["a"]});)");
   // A payload that is not JSON is delivered as text rather than as script.
-  EXPECT_EQ(event_script("x", "alert(1)"), R"js(window.__KELTO__ && window.__KELTO__.__emit("x", "alert(1)");)js");
+  EXPECT_EQ(event_script("x", "alert(1)"),
+            R"js(window.__KELTO__ && window.__KELTO__.__emit("x", "alert(1)");)js");
 }
 
 TEST(BridgeReplies, SuccessCarriesTheValueAndFailureTheErrorText) {
@@ -95,7 +98,8 @@ TEST(BridgeReplies, SuccessCarriesTheValueAndFailureTheErrorText) {
 }
 
 TEST(BridgeConsole, PageConsoleLinesArePrintedWithTheirLevel) {
-  EXPECT_EQ(format_console_line(json{{"level", "warn"}, {"text", "[GCal] token expired"}}), "WARN [GCal] token expired");
+  EXPECT_EQ(format_console_line(json{{"level", "warn"}, {"text", "[GCal] token expired"}}),
+            "WARN [GCal] token expired");
   EXPECT_EQ(format_console_line(json{{"level", "log"}, {"text", "a\nb"}}), "LOG a\nb");
   EXPECT_EQ(format_console_line(json::object()), "LOG ");
 }

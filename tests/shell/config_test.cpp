@@ -1,4 +1,6 @@
 // Deployment configuration, data paths and command-line options.
+#include "config.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "config.h"
 
 namespace kelto {
 namespace {
@@ -35,7 +35,8 @@ TEST(DeployConfig, TheExampleParsesAndThePageSeesEverythingButTheUpdater) {
 }
 
 TEST(DeployConfig, UpdaterValuesAreReadAndBrokenConfigurationsAreRefused) {
-  auto good = parse_deploy_config(R"({"updater":{"endpoint":"https://x/updates/desktop/latest.json","pubkey":"AB=="}})");
+  auto good = parse_deploy_config(
+      R"({"updater":{"endpoint":"https://x/updates/desktop/latest.json","pubkey":"AB=="}})");
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(good->update_endpoint, "https://x/updates/desktop/latest.json");
   EXPECT_EQ(good->update_pubkey, "AB==");
@@ -57,9 +58,13 @@ TEST(DataPaths, KeltoDataDirOverridesTheXdgDataDirectory) {
   const std::vector<Case> cases = {
       {{{"HOME", "/home/u"}}, "/home/u/.local/share/kelto", "/home/u/.cache/kelto"},
       {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/c"}}, "/d/kelto", "/c/kelto"},
-      {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}}, "/home/u/.local/share/kelto", "/home/u/.cache/kelto"},
+      {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}},
+       "/home/u/.local/share/kelto",
+       "/home/u/.cache/kelto"},
       {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}}, "/home/u/.local/share/kelto", "/home/u/.cache/kelto"},
-      {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"KELTO_DATA_DIR", "/tmp/k"}}, "/tmp/k", "/tmp/k/cache"},
+      {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"KELTO_DATA_DIR", "/tmp/k"}},
+       "/tmp/k",
+       "/tmp/k/cache"},
   };
   for (const auto& c : cases) {
     auto paths = resolve_data_paths([&](std::string_view name) -> std::optional<std::string> {

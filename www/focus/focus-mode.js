@@ -25,6 +25,8 @@ let _focusTimer = null;
 let _focusStartLen = 0;
 let _open = false;
 let _particleDelay = null;
+/** The element that had keyboard focus before focus mode opened; it gets it back on leaving. */
+let _prevFocus = null;
 
 /** Read access for the queue's "In Focus" mark and for tests. */
 export const getFocusTask = () => _focusTask;
@@ -87,6 +89,7 @@ function _overlay() {
   ov.setAttribute('role', 'dialog');
   ov.setAttribute('aria-modal', 'true');
   ov.setAttribute('aria-labelledby', 'focus-title');
+  ov.tabIndex = -1;
   ov.hidden = true;
   ov.innerHTML = _overlayHtml();
   document.body.append(ov);
@@ -206,9 +209,10 @@ export function enterFocusMode(taskId) {
   _particleDelay = setTimeout(() => {
     if (_open) startParticles($('.focus-particles', ov));
   }, PARTICLES_AFTER_MS);
+  // Keyboard focus moves into the overlay (not onto a button, so Space stays the timer shortcut).
   if (!wasOpen) {
-    const main = byId('focus-main-btn');
-    try { main?.focus({ preventScroll: true }); } catch {}
+    _prevFocus = document.activeElement;
+    try { ov.focus({ preventScroll: true }); } catch {}
   }
   _safe('render');
 }
@@ -237,6 +241,11 @@ export function exitFocusMode() {
   _safe('playSound', 'close');
   stopParticles();
   _safe('render');
+  const prev = _prevFocus;
+  _prevFocus = null;
+  if (prev instanceof HTMLElement && prev.isConnected && prev !== document.body) {
+    try { prev.focus({ preventScroll: true }); } catch {}
+  }
 }
 
 /** A second name for leaving focus mode (the ✓ button). */
@@ -294,12 +303,23 @@ export function toggleFocusSubtask(i) {
   }
 }
 
-// Escape leaves focus mode when no dialog is open above it (looked at before the page's own key
-// handler closes such a dialog, so one press does one thing).
-if (typeof addEventListener === 'function' && typeof document !== 'undefined') {
-  addEventListener('keydown', (e) => {
-    if (!_open || e.key !== 'Escape' || e.defaultPrevented) return;
-    if (document.querySelector('.overlay.open, .ctx-menu.open, #ctx-menu.open')) return;
+// Escape leaves focus mode and Tab stays inside it, while no dialog is open above it (looked at
+// before the page's own key handler closes such a dialog, so one press does one thing).
+function _onKey(e) {
+  if (!_open || e.defaultPrevented) return;
+  if (e.key !== 'Escape' && e.key !== 'Tab') return;
+  if (document.querySelector('.overlay.open, .ctx-menu.open, #ctx-menu.open')) return;
+  if (e.key === 'Escape') {
     exitFocusMode();
-  }, true);
+    return;
+  }
+  const ov = byId(OVERLAY_ID);
+  const list = ov ? [...ov.querySelectorAll('button, [tabindex="0"]')].filter((el) => el.getClientRects().length) : [];
+  if (!list.length) return;
+  const i = list.indexOf(document.activeElement);
+  const next = e.shiftKey ? (i <= 0 ? list.length - 1 : i - 1) : (i < 0 || i === list.length - 1 ? 0 : i + 1);
+  e.preventDefault();
+  list[next].focus();
 }
+
+if (typeof addEventListener === 'function' && typeof document !== 'undefined') addEventListener('keydown', _onKey, true);

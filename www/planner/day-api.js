@@ -3,5 +3,7 @@
 export { renderDay, handleDayClick, toggleDayTblockDone } from './day-view.js';
 export {
   setQueueFilter, toggleQfTags, setQueueTagFilter, toggleQueueDone, toggleQueueExpand, expandQueueItem,
-  collapseQueueItem, toggleQiSubtask, startFocusOnTask,
+  collapseQueueItem, toggleQiSubtask,
 } from './day-queue.js';
+// startFocusOnTask: the focus subsystem holds the global name (same behaviour); the queue's Focus
+// button uses the day view's own, which also records the task in S.pomo.taskId.

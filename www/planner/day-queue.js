@@ -8,7 +8,7 @@ import { fmt12 } from '../core/time.js';
 import { tagPillStyle } from '../core/colour.js';
 import { isTaskDoneOnDate, _toggleDoneOnDate } from './recurrence.js';
 import {
-  RING_DASH, RING_R, _burstDots, _colorVars, _flipShifts, _fmtTotal, _hasStart, _isRecurringTask,
+  DEFAULT_BLOCK_MINS, RING_DASH, RING_R, _burstDots, _colorVars, _flipShifts, _fmtTotal, _hasStart, _isRecurringTask,
   _queueBadges, _recurLine, _ringOffset, _tagChipFill, _taskColor,
 } from './day-logic.js';
 import {
@@ -154,7 +154,7 @@ export function _queueItemHtml(t, ds, ctx) {
   const done = isTaskDoneOnDate(t, ds);
   const c = _taskColor(t, S.tags);
   const when = _hasStart(t) ? fmt12(t.startTime) : 'Unscheduled';
-  const dur = Number(t.duration) || 0;
+  const dur = Number(t.duration) || DEFAULT_BLOCK_MINS;
   const badges = _queueBadges(t, { done, today: ctx.today, focusId: ctx.focusId }).map(_badgeHtml).join('');
   const pills = _tagsOf(t).map((g) => _tagPill(g)).join('');
   const rec = _isRecurringTask(t) ? '<span class="qi-rec" title="Recurring">↻</span>' : '';
