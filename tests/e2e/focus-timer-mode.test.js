@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 
 const b = useBrowser();
-const CLOCK = '2026-03-04T09:00:00';
+const CLOCK = '2026-03-04T09:00:00-05:00';
 const TODAY = '2026-03-04';
 
 const task = (id, o = {}) => ({ id, title: `Task ${id}`, date: TODAY, createdAt: '2026-03-01T00:00:00.000Z', ...o });

@@ -7,7 +7,7 @@ import { useBrowser } from './harness.js';
 import { withAudioProbe, audioLog, clearAudioLog } from './focus-sound-probe.js';
 
 const b = useBrowser();
-const CLOCK = '2026-03-04T09:00:00';
+const CLOCK = '2026-03-04T09:00:00-05:00';
 
 /** Opens the planner on the fake clock and stops the clock shortly after the start. */
 async function openTimer(opts = {}) {

@@ -364,6 +364,11 @@ function _applyTimerLengths() {
 
 function _askNotifPermission() {
   try {
+    // The reminders module asks the platform scheduler where one exists, else the page.
+    if (has('requestNotifPermission')) {
+      Promise.resolve(call('requestNotifPermission')).catch(() => {});
+      return;
+    }
     const N = globalThis.Notification;
     if (!N || N.permission !== 'default' || typeof N.requestPermission !== 'function') return;
     Promise.resolve(N.requestPermission())
