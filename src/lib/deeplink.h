@@ -23,8 +23,8 @@ std::string deep_link_from_payload(std::string_view payload);
 std::string deep_link_payload(std::string_view url);
 
 /// Turns receiver payloads into `deep-link` events. The window operations are supplied by the
-/// caller, so the rules can be exercised without a display. Links that arrive while the page is
-/// still loading wait until it has loaded (a cold start with a link), then go in arrival order.
+/// caller, so the rules can be exercised without a display. Links that arrive before the page's
+/// listener is in place (a cold start with a link) wait for it, then go in arrival order.
 class DeepLinkRelay {
  public:
   struct Target {
@@ -40,7 +40,8 @@ class DeepLinkRelay {
   /// otherwise the window is shown and focused and the link emitted (or queued until the page loads).
   void on_payload(std::string_view payload);
 
-  /// The page started loading (false) or finished (true); finishing delivers the queued links.
+  /// The page started loading (false) or has its listener in place (true, which delivers the
+  /// queued links).
   void set_page_ready(bool ready);
 
   bool page_ready() const { return page_ready_; }
@@ -53,7 +54,8 @@ class DeepLinkRelay {
 };
 
 /// The setup step of the shell: listens for links handed to the application (`kelto %u`, from a
-/// cold start or from a second launch) and relays them to the window `main`.
+/// cold start or from a second launch) and relays them to the window `main`. Registers the
+/// command `deep_link_ready`, which the page invokes once its `deep-link` listener is registered.
 Result<void> install_deep_link_relay(App& app);
 
 }  // namespace kelto

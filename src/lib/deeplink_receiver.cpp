@@ -1,5 +1,5 @@
 // The GTK side of the deep-link relay: GApplication's `open` (a cold start with a URI, or a second
-// launch handing its URI over D-Bus) feeds the relay; the web view's load state gates delivery.
+// launch handing its URI over D-Bus) feeds the relay; the page's readiness gates delivery.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -25,16 +25,17 @@ Result<void> install_deep_link_relay(App& app) {
           },
   });
 
-  // The page registers its listener while its scripts first run, so links wait for the load to
-  // finish; a reload (the web process was replaced) holds them again until it is done.
+  // Links wait until the page says its listener is in place (`deep_link_ready`): WebKit reports a
+  // finished load before the page's module scripts have run. A new load holds them again.
   WebKitWebView* view = window->web_view();
-  relay->set_page_ready(!webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr &&
-                        webkit_web_view_get_estimated_load_progress(view) >= 1.0);
+  app.bridge().add_command("deep_link_ready", [relay](const Json&, const Reply& reply) {
+    reply(Json(nullptr));
+    relay->set_page_ready(true);
+  });
   g_signal_connect_data(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto& r = *static_cast<std::shared_ptr<DeepLinkRelay>*>(data);
         if (event == WEBKIT_LOAD_STARTED) r->set_page_ready(false);
-        if (event == WEBKIT_LOAD_FINISHED) r->set_page_ready(true);
       }),
       new std::shared_ptr<DeepLinkRelay>(relay) /* keeps the relay while the view lives */,
       [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<DeepLinkRelay>*>(data); },

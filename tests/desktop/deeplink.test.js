@@ -47,7 +47,8 @@ test('a second launch with a link shows the hidden window first and the page rec
 
 test('a bare quoted payload through the bridge still reaches the page as the URL', async () => {
   const app = session.launch({
-    evalScript: () => {
+    evalScript: async () => {
+      while (!document.body.classList.contains('desktop-app')) await new Promise((r) => setTimeout(r, 50));
       window.__KELTO__.__emit('deep-link', '"kelto://cb?code=9&state=Q"');
       return 'sent';
     },

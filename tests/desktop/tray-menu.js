@@ -23,7 +23,7 @@ export async function trayProperty(session, name) {
 export async function trayMenuItems(session) {
   const path = await trayMenuPath(session);
   const out = await session.run('gdbus', ['call', '--session', '--dest', APP_ID, '--object-path', path,
-    '--method', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '[]']);
+    '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
   const items = [];
   for (const m of out.matchAll(/\((\d+), \{([^}]*)\}, \[\]\)/g)) {
     const label = /'label': <'([^']*)'>/.exec(m[2]);
@@ -38,7 +38,7 @@ export async function clickTrayItem(session, label) {
   const item = items.find((i) => i.label === label);
   if (!item) throw new Error(`no tray item "${label}" in ${JSON.stringify(items)}`);
   return session.run('gdbus', ['call', '--session', '--dest', APP_ID, '--object-path', path,
-    '--method', 'com.canonical.dbusmenu.Event', String(item.id), 'clicked', '<int32 0>', '0']).catch((e) => {
+    '--method', 'com.canonical.dbusmenu.Event', '--', String(item.id), 'clicked', '<int32 0>', '0']).catch((e) => {
     // The app may quit before it answers the call.
     if (label !== 'Quit Kelto') throw e;
   });

@@ -50,6 +50,7 @@ test('"Show Kelto" brings a hidden window back with the same page, not a reloade
 
 test('"Quit Kelto" ends the process with status 0, even with a modal open in the page', async () => {
   const { session, app } = await started(async () => {
+    while (typeof openShortcuts !== 'function') await new Promise((r) => setTimeout(r, 50));
     openShortcuts();
     await new Promise((r) => setTimeout(r, 300));
     return document.getElementById('help-overlay').classList.contains('open');

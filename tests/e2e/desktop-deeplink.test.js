@@ -78,6 +78,8 @@ const emit = async (page, payload) => {
 test('inside the shell the page is marked desktop-app and shows the 28 × 28 shortcuts button in the corner', async () => {
   const { page, errors } = await openDesktop();
   assert.ok(await page.evaluate(() => document.body.classList.contains('desktop-app')));
+  assert.deepEqual((await shell(page)).invoked.map((c) => c.cmd), ['deep_link_ready'],
+    'the shell is told once the listener is in place');
   const btn = page.locator('.kbd-hint-btn');
   await btn.waitFor({ state: 'visible' });
   assert.equal(await btn.textContent(), '?');
@@ -186,7 +188,8 @@ test('a failed custom-token sign-in shows its message in the sign-in error line'
 test('browser sign-in falls back to the opener command, and a failure names the page to visit', async () => {
   const viaCommand = await openDesktop({ shell: { open: false } });
   await viaCommand.page.evaluate(() => _desktopBrowserAuth());
-  assert.deepEqual((await shell(viaCommand.page)).invoked, [{ cmd: 'opener_open', args: { path: CONFIG.site.signInPage } }]);
+  const invoked = (await shell(viaCommand.page)).invoked;
+  assert.deepEqual(invoked.filter((c) => c.cmd !== 'deep_link_ready'), [{ cmd: 'opener_open', args: { path: CONFIG.site.signInPage } }]);
 
   const failing = await openDesktop({ shell: { openFails: true } });
   await failing.page.evaluate(() => _desktopBrowserAuth());

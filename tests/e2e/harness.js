@@ -53,6 +53,9 @@ export function useBrowser(serverOpts = {}) {
     }
     if (o.prepare) await o.prepare(context);
     const page = await context.newPage();
+    // Generous limits: a loaded two-core machine can take many seconds to start a page.
+    page.setDefaultNavigationTimeout(120_000);
+    page.setDefaultTimeout(60_000);
     const errors = [];
     const logs = [];
     page.on('pageerror', (e) => errors.push(e));

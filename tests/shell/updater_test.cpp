@@ -350,7 +350,7 @@ TEST_F(UpdaterFlow, ACheckReportsANewerSignedReleaseAndChangesNothing) {
 }
 
 TEST_F(UpdaterFlow, TheSameOrAnOlderVersionIsNotOfferedAndNotInstalled) {
-  for (const char* version : {"1.0.4", "1.0.3", "1.0.5-beta.1"}) {
+  for (const char* version : {"1.0.4", "1.0.3", "1.0.4-rc.1"}) {
     publish(version, "other kelto", "key");
     auto check = updater().check();
     ASSERT_TRUE(check.ok()) << check.error();

@@ -157,9 +157,10 @@ export function initDesktopApp() {
         .then(() => _handleDeepLink(payload))
         .catch((e) => console.warn(`${LOG} The link could not be handled:`, e));
     });
-    if (registered && typeof registered.catch === 'function') {
-      registered.catch((e) => console.warn(`${LOG} Deep links are unavailable:`, e));
-    }
+    // Tells the shell it may deliver links now (those that launched the app are held until then).
+    Promise.resolve(registered)
+      .then(() => bridge.invoke?.('deep_link_ready'))
+      .catch((e) => console.warn(`${LOG} Deep links are unavailable:`, e));
   } catch (e) {
     console.warn(`${LOG} Deep links are unavailable:`, e);
   }

@@ -1,5 +1,6 @@
 // The "Help & Guide" dialog: a guide to the planner and the list of keyboard shortcuts, where
 // the seven rebindable ones can be changed.
+import { deployConfig } from './deploy.js';
 import { byId } from './dom.js';
 import { call } from './global.js';
 import { esc } from './text.js';
@@ -138,7 +139,7 @@ export function renderShortcutsPanel() {
 
 /** The maker's support address from the deployment configuration; empty when not configured. */
 export function _supportAddress() {
-  const addr = String(globalThis.KELTO_CONFIG?.site?.supportEmail || '').trim();
+  const addr = String(deployConfig().site?.supportEmail || '').trim();
   return /^[^\s@<>"'(),;:\\]+@[^\s@<>"'(),;:\\]+\.[^\s@<>"'(),;:\\]+$/.test(addr) ? addr : '';
 }
 
