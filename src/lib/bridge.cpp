@@ -229,7 +229,12 @@ Bridge::Bridge() : key_(make_bridge_key()) {
 }
 
 Bridge::~Bridge() {
-  if (manager_ && handler_id_) g_signal_handler_disconnect(manager_, handler_id_);
+  // The window may already have released the manager (application shutdown): the weak pointer
+  // then reads nullptr and there is nothing left to disconnect.
+  if (manager_) {
+    if (handler_id_) g_signal_handler_disconnect(manager_, handler_id_);
+    g_object_remove_weak_pointer(G_OBJECT(manager_), reinterpret_cast<gpointer*>(&manager_));
+  }
 }
 
 void Bridge::add_command(std::string name, Command command) {
@@ -268,6 +273,7 @@ void Bridge::run_in_thread(std::function<Result<Json>()> work, Reply reply) {
 
 void Bridge::attach(WebKitUserContentManager* manager) {
   manager_ = manager;
+  g_object_add_weak_pointer(G_OBJECT(manager), reinterpret_cast<gpointer*>(&manager_));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
   handler_id_ =
       g_signal_connect(manager, "script-message-with-reply-received::kelto", G_CALLBACK(on_message), this);

@@ -25,7 +25,7 @@ export async function trayMenuItems(session) {
   const out = await session.run('gdbus', ['call', '--session', '--dest', APP_ID, '--object-path', path,
     '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
   const items = [];
-  for (const m of out.matchAll(/\((\d+), \{([^}]*)\}, \[\]\)/g)) {
+  for (const m of out.matchAll(/\((\d+), \{([^}]*)\}, (?:@av )?\[\]\)/g)) {
     const label = /'label': <'([^']*)'>/.exec(m[2]);
     if (label) items.push({ id: Number(m[1]), label: label[1].replace(/_/g, '') });
   }

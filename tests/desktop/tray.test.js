@@ -6,7 +6,8 @@ import { trayMenuItems, clickTrayItem, trayProperty } from './tray-menu.js';
 
 const sessions = [];
 after(async () => {
-  for (const s of sessions) await s.close();
+  // A web process may still be writing its caches while the folder goes; that is no failure here.
+  for (const s of sessions) await s.close().catch(() => {});
 });
 
 async function started(evalScript) {
