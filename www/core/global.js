@@ -21,3 +21,13 @@ export function call(name, ...args) {
   const fn = globalThis[name];
   return typeof fn === 'function' ? fn(...args) : undefined;
 }
+
+/** Like `call`, but a failure inside the called function is logged and swallowed. */
+export function safeCall(name, ...args) {
+  try {
+    return call(name, ...args);
+  } catch (e) {
+    console.error(`${name} threw:`, e);
+    return undefined;
+  }
+}

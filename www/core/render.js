@@ -2,7 +2,7 @@
 // sidebar and the current planner view into `main-content`. Views of other subsystems are
 // called by name; a view that is not available yet leaves a tidy placeholder instead.
 import { byId, $, $$, create } from './dom.js';
-import { call, has } from './global.js';
+import { call, has, safeCall } from './global.js';
 import { S } from './state.js';
 import { addDays } from './time.js';
 import { getHPx } from './timeline.js';
@@ -110,14 +110,7 @@ export function applyHPx() {
   document.documentElement.style.setProperty('--h-px', `${getHPx()}px`);
 }
 
-function _safe(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.error(`${name} threw:`, e);
-    return undefined;
-  }
-}
+const _safe = safeCall;
 
 /**
  * Re-renders the planner: period label, tag sidebar and the current view.
