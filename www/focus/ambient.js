@@ -64,32 +64,31 @@ export function _initAmbient(kind = CFG.ambient) {
   _kind = isAmbientSound(kind) ? kind : 'none';
 }
 
-/** Cuts the playing sound short (a 40 ms ramp avoids a click). */
-function _halt() {
-  if (!_playing) return;
+/** Ramps the playing sound to silence over `secs` and forgets it; returns its source, if any. */
+function _rampOff(secs) {
+  if (!_playing) return null;
   const { src, gain } = _playing;
   _playing = null;
   try {
     const t = gain.context.currentTime;
     gain.gain.cancelScheduledValues(t);
     gain.gain.setValueAtTime(gain.gain.value, t);
-    gain.gain.linearRampToValueAtTime(0, t + 0.04);
-    src.stop(t + 0.05);
+    gain.gain.linearRampToValueAtTime(0, t + secs);
   } catch {}
+  return src;
+}
+
+/** Cuts the playing sound short (a 40 ms ramp avoids a click). */
+function _halt() {
+  const src = _rampOff(0.04);
+  try { src?.stop(src.context.currentTime + 0.05); } catch {}
 }
 
 /** Fades the playing sound out over 0.5 s and stops its source 600 ms later. */
 function _fade() {
   clearTimeout(_previewTimer);
-  if (!_playing) return;
-  const { src, gain } = _playing;
-  _playing = null;
-  try {
-    const t = gain.context.currentTime;
-    gain.gain.cancelScheduledValues(t);
-    gain.gain.setValueAtTime(gain.gain.value, t);
-    gain.gain.linearRampToValueAtTime(0, t + FADE_SECS);
-  } catch {}
+  const src = _rampOff(FADE_SECS);
+  if (!src) return;
   setTimeout(() => {
     try { src.stop(); } catch {}
   }, STOP_AFTER_MS);

@@ -13,7 +13,7 @@ import {
 } from './day-logic.js';
 import {
   ICON_EDIT, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _findTask, _reducedMotion, _rerender,
-  _sound, _todayStr,
+  _sound, _todayStr, _toggleDone,
 } from './day-shared.js';
 
 /** @type {'all'|'remaining'} */
@@ -402,13 +402,9 @@ function _flip(before) {
 /** Completion from a queue item's check button: burst, strike, re-order and a toast. */
 export function toggleQueueDone(id, date) {
   try {
-    const t = _findTask(id);
-    if (!t) return;
-    const ds = date || _dayStr();
-    pushUndo();
-    const nowDone = _toggleDoneOnDate(t, ds);
-    _sound('check');
-    save({ immediate: true });
+    const done = _toggleDone(id, date);
+    if (!done) return;
+    const { t, ds, nowDone } = done;
 
     const root = document.getElementById('main-content');
     const list = root?.querySelector('.q-list');

@@ -1,8 +1,10 @@
 // Small pieces the day view's timeline and queue share: the shown date, task lookup, re-render,
 // the completion follow-up and the inline icons.
 import { call, has } from '../core/global.js';
-import { S } from '../core/state.js';
+import { S, save } from '../core/state.js';
+import { pushUndo } from '../core/undo.js';
 import { fmtDate } from '../core/time.js';
+import { _toggleDoneOnDate } from './recurrence.js';
 
 /** The shown date as YYYY-MM-DD. */
 export function _dayStr() {
@@ -28,6 +30,21 @@ export function _rerender() {
   } catch (e) {
     console.error('[Day] re-render failed:', e);
   }
+}
+
+/**
+ * Flips a task's done state on a date as both panes do: undo snapshot, toggle, sound, immediate save.
+ * Returns null when the task is gone.
+ */
+export function _toggleDone(id, date) {
+  const t = _findTask(id);
+  if (!t) return null;
+  const ds = date || _dayStr();
+  pushUndo();
+  const nowDone = _toggleDoneOnDate(t, ds);
+  _sound('check');
+  save({ immediate: true });
+  return { t, ds, nowDone };
 }
 
 /** The day-complete rule after a toggle; a task that was un-done can never complete the day. */

@@ -1,8 +1,7 @@
 // The day view: the hour grid with the day's time blocks on the left, the Focus Queue on the right.
 // `render` calls renderDay for the day view; every render rebuilds both panes from the task list.
 import { call } from '../core/global.js';
-import { S, save } from '../core/state.js';
-import { pushUndo } from '../core/undo.js';
+import { S } from '../core/state.js';
 import { esc } from '../core/text.js';
 import { fmt12, minsToTime, parseDate } from '../core/time.js';
 import { H_END, H_PX, H_START } from '../core/timeline.js';
@@ -12,7 +11,7 @@ import {
   _gridHeight, _hourRows, _isRecurringTask, _nowLineTop, _taskColor,
 } from './day-logic.js';
 import {
-  ICON_AUTO, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _findTask, _rerender, _sound, _todayStr,
+  ICON_AUTO, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _findTask, _rerender, _sound, _todayStr, _toggleDone,
 } from './day-shared.js';
 import {
   _animateRing, _queueListHtml, _queueOpts, _resetQueueExpansion, _summaryHtml, _tagPill,
@@ -285,13 +284,9 @@ export function handleDayClick(event, date) {
 /** Completion from a time block's check button. */
 export function toggleDayTblockDone(id, date) {
   try {
-    const t = _findTask(id);
-    if (!t) return;
-    const ds = date || _dayStr();
-    pushUndo();
-    const nowDone = _toggleDoneOnDate(t, ds);
-    _sound('check');
-    save({ immediate: true });
+    const done = _toggleDone(id, date);
+    if (!done) return;
+    const { t, ds, nowDone } = done;
     const block = nowDone ? _elFor(_host(), 'tblock', t.id) : null;
     if (block && block.isConnected) {
       block.classList.add('completing', 'done');

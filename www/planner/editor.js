@@ -230,6 +230,20 @@ function _form() {
   };
 }
 
+/**
+ * The task the dialog edits. When it went away while the dialog was open (another device deleted
+ * it), the dialog closes and `gone` is set: there is nothing to write.
+ */
+function _editedTask() {
+  const editing = S.editId !== null && S.editId !== undefined;
+  const task = editing ? _find(S.editId) : null;
+  if (editing && !task) {
+    _close();
+    return { task, gone: true };
+  }
+  return { task, gone: false };
+}
+
 /** "Save Task": writes the form to the edited task, or adds a new one. */
 export function submitTask() {
   if (_submitting || !_isOpen()) return;
@@ -239,13 +253,8 @@ export function submitTask() {
     call('toast', 'Please enter a task title', 'err');
     return;
   }
-  const editing = S.editId !== null && S.editId !== undefined;
-  const task = editing ? _find(S.editId) : null;
-  if (editing && !task) {
-    // The task went away while the dialog was open (another device deleted it): nothing to write.
-    _close();
-    return;
-  }
+  const { task, gone } = _editedTask();
+  if (gone) return;
   if (!f.time && f.date) {
     const slot = findNextOpenSlot(f.date, f.duration, S.editId);
     if (slot) {
@@ -294,12 +303,8 @@ export function submitTaskSomeday() {
     call('toast', 'Enter a task title', 'err');
     return;
   }
-  const editing = S.editId !== null && S.editId !== undefined;
-  const task = editing ? _find(S.editId) : null;
-  if (editing && !task) {
-    _close();
-    return;
-  }
+  const { task, gone } = _editedTask();
+  if (gone) return;
   pushUndo();
   const rec = {
     id: task ? task.id : uid(),
