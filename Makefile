@@ -32,10 +32,11 @@ lint:
 test-shell:
 	cd $(BUILD) && ctest --output-on-failure
 
-# Pure page logic, under a zone far east of UTC and under one with daylight saving.
+# Pure page logic in four zones: far east (UTC+14), far west (UTC-10), a half-hour offset and one
+# with daylight saving. Dates are local calendar dates everywhere, so every zone must agree.
+PAGE_ZONES = Pacific/Kiritimati Pacific/Honolulu Asia/Kolkata America/New_York
 test-page:
-	TZ=Asia/Tokyo $(NODE_TEST) tests/page
-	TZ=America/New_York $(NODE_TEST) tests/page
+	@set -e; for tz in $(PAGE_ZONES); do echo "# TZ=$$tz"; TZ=$$tz $(NODE_TEST) tests/page; done
 
 test-e2e:
 	$(NODE_TEST) tests/e2e

@@ -82,6 +82,7 @@ test('inside the shell the page is marked desktop-app and shows the 28 × 28 sho
     'the shell is told once the listener is in place');
   const btn = page.locator('.kbd-hint-btn');
   await btn.waitFor({ state: 'visible' });
+  assert.equal(await page.locator('button[title="Keyboard shortcuts (?)"]').count(), 1, 'exactly one shortcuts button');
   assert.equal(await btn.textContent(), '?');
   assert.equal(await btn.getAttribute('title'), 'Keyboard shortcuts (?)');
   const box = await btn.boundingBox();
@@ -92,7 +93,7 @@ test('inside the shell the page is marked desktop-app and shows the 28 × 28 sho
     const style = (el) => getComputedStyle(el).getPropertyValue('-webkit-app-region') || getComputedStyle(el).getPropertyValue('app-region');
     return { header: style(document.getElementById('app-header')), button: style(document.getElementById('today-btn')) };
   });
-  if (region.header) assert.deepEqual(region, { header: 'drag', button: 'no-drag' });
+  assert.deepEqual(region, { header: 'drag', button: 'no-drag' });
   await page.screenshot({ path: '/tmp/kelto-desktop-1200.png' });
 
   await btn.click();
@@ -115,7 +116,7 @@ test('in a plain browser there is no desktop marker and no corner button', async
   const { page, errors } = await b.open({ storage: { kelt_onboarded: '1' } });
   await page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
   assert.equal(await page.evaluate(() => document.body.classList.contains('desktop-app')), false);
-  assert.equal(await page.locator('.kbd-hint-btn:visible').count(), 0);
+  assert.equal(await page.locator('button[title="Keyboard shortcuts (?)"]').count(), 0);
   assert.deepEqual(errors, []);
 });
 

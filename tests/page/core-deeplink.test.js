@@ -1,7 +1,7 @@
 // Deep-link rules of the page: the URL an event carries, its query, and where it goes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deepLinkUrl, deepLinkParams, routeDeepLink, callbackAddress } from '../../www/core/deeplink-logic.js';
+import { deepLinkUrl, deepLinkParams, routeDeepLink, callbackAddress } from '../../www/desktop/deeplink-logic.js';
 
 test('the URL is the text payload or the first of its urls, with wrapping quotes, brackets and spaces stripped', () => {
   const cases = [

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DEFAULT_KEYS, mergeKeys, keyDisplay, _isTyping } from '../../www/core/keys.js';
-import { _kbStep } from '../../www/core/kbnav.js';
+import { DEFAULT_KEYS, mergeKeys, keyDisplay, _isTyping } from '../../www/settings/keys.js';
+import { _kbStep } from '../../www/frame/kbnav.js';
 
 test('the seven bindings, their default keys and labels, in handler order', () => {
   assert.deepEqual(Object.entries(DEFAULT_KEYS).map(([id, b]) => [id, b.key, b.display, b.label]), [

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   hourLabel, hourOptions, clampToMenu, hourPair, pomoValue, leadValue, morningTime, sortedDays, settingsFromPanel, versionLine,
-} from '../../www/core/settings-logic.js';
+} from '../../www/settings/settings-logic.js';
 
 test('hour menus read 12 AM, n AM, 12 PM, n PM and 12 AM (next day)', () => {
   const cases = [[0, '12 AM'], [1, '1 AM'], [11, '11 AM'], [12, '12 PM'], [13, '1 PM'], [23, '11 PM'], [24, '12 AM (next day)']];

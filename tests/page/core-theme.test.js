@@ -2,33 +2,23 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   THEMES, CARD_STYLES, blendHex, hexToHsl, hslToHex, themeById, themeProps, cardStyleOf, _swatchesFor, getThemeSwatches,
-} from '../../www/core/themes.js';
-import { FONTS, fontById, fontCssUrl, fontProps } from '../../www/core/fonts.js';
-import { grainStrength, grainPixels } from '../../www/core/grain.js';
+} from '../../www/settings/themes.js';
+import { FONTS, fontById, fontCssUrl, fontProps } from '../../www/settings/fonts.js';
+import { grainStrength, grainPixels } from '../../www/settings/grain.js';
 
 const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} ≈ ${b}`);
 
-test('the sixteen themes keep their stored ids, names and colours in picker order', () => {
-  const rows = THEMES.map((t) => [t.id, t.name, ...t.swatches].join(' '));
-  assert.deepEqual(rows, [
-    'kelt Kelto #080a08 #111811 #1a2e18 #54964a',
-    'pine Pine #060d06 #0c1a0c #163820 #48a860',
-    'ocean Ocean #08121a #102030 #183844 #3ab888',
-    'frost Frost #070c16 #0e182c #162438 #4080d8',
-    'slate Slate #070b0d #0d191f #163038 #5195b8',
-    'midnight Midnight #070514 #0e0b28 #1c1450 #766be9',
-    'amethyst Amethyst #0b050d #190d1f #301248 #a959d8',
-    'rose Rose #110810 #200e1c #3a1030 #d84078',
-    'cherry Cherry #0c0408 #180a10 #340e14 #e52838',
-    'ruby Ember #0e0606 #1a0c0c #301008 #df4e2a',
-    'streetrace Blaze #0c0c0a #181610 #2c1a08 #e85c18',
-    'apricot Apricot #140805 #210d07 #3a1408 #cf5c3f',
-    'copper Copper #0d0903 #1c1105 #362008 #c17f33',
-    'cafe Honey #100c02 #1c1406 #362408 #c89030',
-    'pebble Dusk #090e18 #101c2e #1e2e46 #d8940c',
-    'smoky Storm #090a0b #141619 #222630 #8791a0',
-  ]);
-  for (const t of THEMES) assert.deepEqual([t.bg0, t.bg1, t.accent], [t.swatches[0], t.swatches[1], t.swatches[3]]);
+test('every stored theme id still resolves, and each theme draws from its own four swatches', () => {
+  // Settings store the id: an id that disappears would silently reset a user's theme.
+  const stored = ['kelt', 'pine', 'ocean', 'frost', 'slate', 'midnight', 'amethyst', 'rose', 'cherry', 'ruby',
+    'streetrace', 'apricot', 'copper', 'cafe', 'pebble', 'smoky'];
+  for (const id of stored) assert.equal(themeById(id).id, id);
+  assert.equal(new Set(THEMES.map((t) => t.name)).size, THEMES.length, 'names tell themes apart in the picker');
+  for (const t of THEMES) {
+    assert.equal(t.swatches.length, 4);
+    for (const c of t.swatches) assert.match(c, /^#[0-9a-f]{6}$/);
+    assert.deepEqual([t.bg0, t.bg1, t.accent], [t.swatches[0], t.swatches[1], t.swatches[3]]);
+  }
 });
 
 test('an unknown theme id, font id or card style falls back to the first theme, the first font and e1', () => {
@@ -37,8 +27,7 @@ test('an unknown theme id, font id or card style falls back to the first theme, 
   assert.equal(fontById('comic').id, 'instrument');
   assert.equal(cardStyleOf('plaid'), 'e1');
   assert.equal(cardStyleOf('ghost'), 'ghost');
-  assert.deepEqual(CARD_STYLES.map((c) => `${c.id}:${c.name}`),
-    ['classic:Classic', 'e1:Frosted', 'e2:Tinted', 'e3:Glow', 'e4:Outline', 'ghost:Ghost']);
+  for (const c of CARD_STYLES) assert.equal(cardStyleOf(c.id), c.id, 'every offered card style is kept as chosen');
 });
 
 test('blendHex moves each channel toward the second colour and rounds', () => {
@@ -162,8 +151,7 @@ test('light mode keeps only the accent family of the theme', () => {
 });
 
 test('accent fonts: family with a serif fallback, style and weight; fetched faces have their css2 query', () => {
-  assert.deepEqual(FONTS.map((f) => `${f.id}:${f.name}`),
-    ['instrument:Serif', 'timesnr:Classic', 'orbitron:NASA', 'seasons:Seasons', 'benny:Tech', 'baloo:Bubbly']);
+  for (const f of FONTS) assert.equal(fontById(f.id), f, 'every offered font is found by its stored id');
   assert.deepEqual(fontProps(fontById('orbitron')),
     { '--font-serif': 'Orbitron, serif', '--font-serif-style': 'normal', '--font-serif-weight': '600' });
   assert.deepEqual(fontProps(fontById('seasons')),

@@ -1,7 +1,7 @@
 import { test, describe, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installMemStore } from './core-memstore.js';
-import { getToken, setToken, deleteToken, clearTokens } from '../../www/core/tokens.js';
+import { getToken, setToken, deleteToken, clearTokens } from '../../www/desktop/tokens.js';
 import { KEY } from '../../www/core/storage-keys.js';
 
 afterEach(async () => {

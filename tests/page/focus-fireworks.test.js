@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FRAMES, NEAR_WHITE, ROCKETS, burst, confettiPalette, createShow, fadeAt, stepShow } from '../../www/focus/fireworks.js';
 import { fillAmbient, isAmbientSound } from '../../www/focus/ambient.js';
-import { hexToHsl } from '../../www/core/themes.js';
+import { hexToHsl } from '../../www/settings/themes.js';
 
 /** A painter that records what a frame draws and which sounds it plays. */
 function recorder() {

@@ -4,7 +4,7 @@ import {
   getTasksForDate, isTaskDoneOnDate, _toggleDoneOnDate, _skipOccurrence, _isRecurring,
   _moveOccurrence, _moveSeries, _oneOffCopy, _recurCopyId, _weekdayName, _shortDateLabel,
 } from '../../www/planner/recurrence.js';
-import { addDays, fmtDate } from '../../www/core/time.js';
+import { addDays, fmtDate, parseDate } from '../../www/core/time.js';
 
 // March 2026: Sun 1, Mon 2, Tue 3, Wed 4, Thu 5, … Sun 8 (New York springs forward), Tue 10, Thu 12.
 // November 2026: Sun 1 (New York falls back).
@@ -327,5 +327,18 @@ test('dates are named in US English for the popup and its toast', () => {
   for (const [ds, long, short] of cases) {
     assert.equal(_weekdayName(ds), long, ds);
     assert.equal(_shortDateLabel(ds), short, ds);
+  }
+});
+
+test('a task at 23:30 stays on its own day in every zone, across both daylight-saving changes', () => {
+  // The suite runs under several TZ values; local calendar dates must never shift with the zone.
+  for (const date of ['2026-03-07', '2026-03-08', '2026-10-31', '2026-11-01', '2026-12-31']) {
+    const late = task({ id: 'late', date, startTime: '23:30', duration: 60 });
+    const daily = task({ id: 'daily', date, startTime: '23:30', rec: 'daily' });
+    const next = fmtDate(addDays(parseDate(date), 1));
+    const prev = fmtDate(addDays(parseDate(date), -1));
+    assert.deepEqual(getTasksForDate(date, [late, daily]).map((t) => t.id), ['late', 'daily'], `${date} holds both`);
+    assert.deepEqual(getTasksForDate(next, [late, daily]).map((t) => t.id), ['daily'], `${next} holds the next occurrence only`);
+    assert.deepEqual(getTasksForDate(prev, [late, daily]).map((t) => t.id), [], `${prev} holds nothing`);
   }
 });

@@ -1,5 +1,5 @@
 // The user's settings (`CFG`) and the settings document `kelt_cfg`.
-import { call } from './global.js';
+import { safeCallFor } from './global.js';
 import { KEY } from './storage-keys.js';
 import * as store from './storage.js';
 import { setHStart, setHEnd } from './timeline.js';
@@ -71,14 +71,7 @@ function _syncTimeline() {
   setHEnd(Math.max(start + 1, CFG.dayEnd ?? 23));
 }
 
-function _guarded(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.warn(`[Settings] ${name} failed:`, e);
-    return undefined;
-  }
-}
+const _guarded = safeCallFor('[Settings]');
 
 /** Fills `CFG` from `kelt_cfg` (defaults for what is missing or unreadable) and applies it. */
 export function loadCFG() {

@@ -22,12 +22,25 @@ export function call(name, ...args) {
   return typeof fn === 'function' ? fn(...args) : undefined;
 }
 
-/** Like `call`, but a failure inside the called function is logged and swallowed. */
-export function safeCall(name, ...args) {
+/**
+ * Like `call`, but a failure inside the called function is logged under `label` and swallowed.
+ * @param {string} label  the area prefix of the log line, e.g. "[Focus]"
+ */
+function _guardedCall(label, name, args) {
   try {
     return call(name, ...args);
   } catch (e) {
-    console.error(`${name} threw:`, e);
+    console.warn(`${label} ${name} failed:`, e);
     return undefined;
   }
+}
+
+/** A guarded caller whose log lines carry the area's prefix: `const _safe = safeCallFor('[Focus]')`. */
+export function safeCallFor(label) {
+  return (name, ...args) => _guardedCall(label, name, args);
+}
+
+/** Calls another subsystem's function by name; skipped while absent, a failure logged and swallowed. */
+export function safeCall(name, ...args) {
+  return _guardedCall('[Page]', name, args);
 }

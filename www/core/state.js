@@ -1,5 +1,5 @@
 // The application state `S` and the state document `kelt_v2`: load, save and new tasks.
-import { call, has } from './global.js';
+import { has, safeCallFor } from './global.js';
 import { KEY } from './storage-keys.js';
 import * as store from './storage.js';
 import { uid } from './text.js';
@@ -110,14 +110,7 @@ export function load() {
   }
 }
 
-function _guarded(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.warn(`[State] ${name} failed:`, e);
-    return undefined;
-  }
-}
+const _guarded = safeCallFor('[State]');
 
 /**
  * Persists tasks, tags and notes, then starts what follows a change: the planner re-render mark

@@ -74,6 +74,8 @@ const DAY_MINS = 24 * 60;
 /**
  * The start time proposed for a new task on a date: the first gap of the default length among the
  * date's scheduled tasks, from 9:00 (on today from the current time rounded up to 5 minutes).
+ * Not the editor's `findNextOpenSlot`: this one only pre-fills the time field of an opening editor,
+ * the other places a task saved without a time inside the working hours, so their rules differ.
  * @param {Date|string} date a date or YYYY-MM-DD
  * @returns {string} HH:MM
  */

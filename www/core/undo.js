@@ -1,6 +1,8 @@
 // Undo for the task list: snapshots taken before each task change, newest last.
-import { call } from './global.js';
+import { safeCallFor } from './global.js';
 import { S, save } from './state.js';
+
+const _safe = safeCallFor('[Undo]');
 
 /** Snapshots kept at most. */
 export const MAX_UNDO = 30;
@@ -21,14 +23,8 @@ export function popUndo() {
   if (!_stack.length) return false;
   S.tasks = _stack.pop();
   save();
-  try {
-    call('render');
-  } catch (e) {
-    console.warn('[Undo] render failed:', e);
-  }
-  try {
-    call('toast', '↶ Undo', 'info');
-  } catch {}
+  _safe('render');
+  _safe('toast', '↶ Undo', 'info');
   return true;
 }
 

@@ -4,7 +4,7 @@ import { call } from '../core/global.js';
 import { create } from '../core/dom.js';
 import { CFG } from '../core/cfg.js';
 import { playSound } from './sound.js';
-import { hexToHsl } from '../core/themes.js';
+import { hexToHsl } from '../settings/themes.js';
 import { confettiPalette, createShow, stepShow } from './fireworks.js';
 
 const RATING_DELAY_MS = 400;

@@ -2,7 +2,7 @@
 // burst into rings, sparks and glitter, and everything fades out over the last 100 frames.
 // A painter draws each frame (the canvas on the page; a recorder in tests).
 
-import { hslToHex } from '../core/themes.js';
+import { hslToHex } from '../settings/themes.js';
 
 export const FRAMES = 420;
 const FADE_FROM = 320;

@@ -2,9 +2,10 @@
 // first, then breaks and focus sessions of the configured lengths), the task's subtasks, drifting
 // particles and the ambient sound. It never touches the sidebar timer.
 import { byId, $ } from '../core/dom.js';
-import { S, save } from '../core/state.js';
+import { S } from '../core/state.js';
+import { updateTask } from '../core/task-store.js';
 import { CFG } from '../core/cfg.js';
-import { call } from '../core/global.js';
+import { safeCallFor } from '../core/global.js';
 import { esc } from '../core/text.js';
 import { fmtDate } from '../core/time.js';
 import { MODES, FOCUS_RING_C, FOCUS_RING_R, clockText, firstFocusSecs, focusDots, focusRingOffset, longEvery, nextFocusSession, pickFocusTask, firstOpenTaskOn } from './timer-logic.js';
@@ -36,14 +37,7 @@ export function focusState() {
   return { open: _open, taskId: _focusTask?.id ?? null, secs: _focusSecs, running: _focusRunning, session: _focusSession, count: _focusPomoCount, startLen: _focusStartLen };
 }
 
-function _safe(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.warn(`[Focus] ${name} failed:`, e);
-    return undefined;
-  }
-}
+const _safe = safeCallFor('[Focus]');
 
 const ICON_PLAY = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M8 5v14l11-7z" fill="currentColor"/></svg>';
 const ICON_PAUSE = '<svg viewBox="0 0 24 24" aria-hidden="true"><rect x="6" y="5" width="4.2" height="14" rx="1.3" fill="currentColor"/><rect x="13.8" y="5" width="4.2" height="14" rx="1.3" fill="currentColor"/></svg>';
@@ -290,14 +284,12 @@ function _liveFocusTask() {
 /** Ticks or unticks the focus task's i-th subtask, then saves and re-renders. */
 export function toggleFocusSubtask(i) {
   try {
-    const sub = _liveFocusTask()?.subtasks?.[i];
+    const task = _liveFocusTask();
+    const sub = task?.subtasks?.[i];
     if (!sub || typeof sub !== 'object') return;
-    _safe('pushUndo');
-    sub.done = !sub.done;
+    updateTask('subtask', task, () => (sub.done = !sub.done));
     _safe('playSound', 'check');
     _renderSubtasks();
-    save();
-    _safe('render');
   } catch (e) {
     console.warn('[Focus] subtask toggle failed:', e);
   }

@@ -5,7 +5,7 @@
 import { byId } from '../core/dom.js';
 import { S } from '../core/state.js';
 import { CFG } from '../core/cfg.js';
-import { call } from '../core/global.js';
+import { safeCallFor } from '../core/global.js';
 import { fmtDate } from '../core/time.js';
 import { buildNotificationSchedule, dueReminders } from './notif-schedule.js';
 
@@ -49,14 +49,7 @@ export function _notifScheduler() {
   }
 }
 
-function _safe(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.warn(`[Notif] ${name} failed:`, e);
-    return undefined;
-  }
-}
+const _safe = safeCallFor('[Notif]');
 
 // ---- in-page reminder --------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The sidebar pomodoro timer: its operations on `S.pomo` and the end of a session.
 import { S } from '../core/state.js';
 import { CFG } from '../core/cfg.js';
-import { call } from '../core/global.js';
+import { safeCallFor } from '../core/global.js';
 import { MODES, breakAfter, longEvery, pomoDurations, sessionDoneText } from './timer-logic.js';
 import { updateTimerUI, updatePomoDots, markPomoMode, showPlayState } from './pomo-ui.js';
 
@@ -12,14 +12,7 @@ let _autoTimer = null;
 
 const _full = (kind = S.pomo.mode) => S.pomo.durations?.[kind] ?? pomoDurations(CFG)[kind];
 
-function _safe(name, ...args) {
-  try {
-    return call(name, ...args);
-  } catch (e) {
-    console.warn(`[Pomodoro] ${name} failed:`, e);
-    return undefined;
-  }
-}
+const _safe = safeCallFor('[Pomodoro]');
 
 /**
  * Switches the timer to a session kind, paused, at its full length.

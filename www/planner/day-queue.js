@@ -1,18 +1,18 @@
 // The Focus Queue beside the timeline: the summary card (ring, totals, filter chips, tag row), the
 // list of the day's tasks with badges and inline expansion, and completion from the list.
 import { call } from '../core/global.js';
-import { S, save } from '../core/state.js';
-import { pushUndo } from '../core/undo.js';
+import { S } from '../core/state.js';
+import { updateTask } from '../core/task-store.js';
 import { esc } from '../core/text.js';
 import { fmt12 } from '../core/time.js';
 import { tagPillStyle } from '../core/colour.js';
-import { isTaskDoneOnDate, _toggleDoneOnDate } from './recurrence.js';
+import { isTaskDoneOnDate } from './recurrence.js';
 import {
   DEFAULT_BLOCK_MINS, RING_DASH, RING_R, _burstDots, _colorVars, _flipShifts, _fmtTotal, _hasStart, _isRecurringTask,
   _queueBadges, _recurLine, _ringOffset, _tagChipFill, _taskColor,
 } from './day-logic.js';
 import {
-  ICON_EDIT, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _findTask, _reducedMotion, _rerender,
+  ICON_EDIT, ICON_GCAL, ICON_NOTE, _afterToggle, _elFor, _findTask, _reducedMotion, _rerender,
   _sound, _todayStr, _toggleDone,
 } from './day-shared.js';
 
@@ -322,10 +322,9 @@ export function toggleQiSubtask(taskId, index) {
     const t = _findTask(taskId);
     const sub = t && Array.isArray(t.subtasks) ? t.subtasks[Number(index)] : null;
     if (!sub) return;
-    pushUndo();
-    sub.done = !sub.done;
+    // Redrawn in place below, so the open item keeps its height.
+    updateTask('subtask', t, () => (sub.done = !sub.done), { render: false });
     _sound('check');
-    save({ immediate: true });
     const item = _elFor(document.getElementById('main-content'), 'qi', taskId);
     const row = item?.querySelector(`.qi-sub[data-idx="${Number(index)}"]`);
     if (row) {

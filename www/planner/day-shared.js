@@ -1,8 +1,8 @@
 // Small pieces the day view's timeline and queue share: the shown date, task lookup, re-render,
 // the completion follow-up and the inline icons.
 import { call, has } from '../core/global.js';
-import { S, save } from '../core/state.js';
-import { pushUndo } from '../core/undo.js';
+import { S } from '../core/state.js';
+import { findTask, updateTask } from '../core/task-store.js';
 import { fmtDate } from '../core/time.js';
 import { _toggleDoneOnDate } from './recurrence.js';
 
@@ -17,10 +17,7 @@ export function _todayStr() {
 }
 
 /** The live task record with that id (soft-deleted ones count as gone). */
-export function _findTask(id) {
-  if (id == null) return null;
-  return (S.tasks || []).find((t) => t && String(t.id) === String(id) && !t._deleted) || null;
-}
+export const _findTask = findTask;
 
 /** Rebuilds the planner through the frame's orchestrator (the day view alone until it exists). */
 export function _rerender() {
@@ -40,10 +37,9 @@ export function _toggleDone(id, date) {
   const t = _findTask(id);
   if (!t) return null;
   const ds = date || _dayStr();
-  pushUndo();
-  const nowDone = _toggleDoneOnDate(t, ds);
+  // The caller re-renders with its own animation; the toggle stamps through the store's table.
+  const nowDone = updateTask('toggle', t, () => _toggleDoneOnDate(t, ds), { render: false });
   _sound('check');
-  save({ immediate: true });
   return { t, ds, nowDone };
 }
 

@@ -5,13 +5,13 @@ import { S } from '../core/state.js';
 import { esc } from '../core/text.js';
 import { fmt12, minsToTime, parseDate } from '../core/time.js';
 import { H_END, H_PX, H_START } from '../core/timeline.js';
-import { getTasksForDate, isTaskDoneOnDate, _toggleDoneOnDate } from './recurrence.js';
+import { getTasksForDate, isTaskDoneOnDate } from './recurrence.js';
 import {
   _blockDetail, _blockGeom, _blockMeta, _clickMinutes, _colorVars, _dayHeader, _daySelect, _daySummary,
   _gridHeight, _hourRows, _isRecurringTask, _nowLineTop, _taskColor,
 } from './day-logic.js';
 import {
-  ICON_AUTO, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _findTask, _rerender, _sound, _todayStr, _toggleDone,
+  ICON_AUTO, ICON_GCAL, ICON_NOTE, _afterToggle, _dayStr, _elFor, _rerender, _todayStr, _toggleDone,
 } from './day-shared.js';
 import {
   _animateRing, _queueListHtml, _queueOpts, _resetQueueExpansion, _summaryHtml, _tagPill,

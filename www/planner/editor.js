@@ -1,16 +1,16 @@
 // The task editor: one dialog to create or change a task with every field. It works on a scratch
 // copy (form controls and the editor fields of S); only save, someday, delete and move touch the
 // stored task, and closing the dialog any other way drops the scratch copy.
-import { call } from '../core/global.js';
+import { call, safeCallFor } from '../core/global.js';
 import { create } from '../core/dom.js';
-import { S, save } from '../core/state.js';
+import { S } from '../core/state.js';
 import { CFG } from '../core/cfg.js';
-import { pushUndo } from '../core/undo.js';
+import { addTask, updateTask, writeTasks } from '../core/task-store.js';
+import { stampTask } from '../core/task-stamps.js';
 import { uid } from '../core/text.js';
-import { fmtDate, parseDate, addDays, fmt12, _nextAvailableSlot } from '../core/time.js';
+import { fmtDate, parseDate, addDays, fmt12 } from '../core/time.js';
 import { hex2rgba } from '../core/colour.js';
 import { getHEnd } from '../core/timeline.js';
-import { getDurationHistory } from '../progress/duration-history.js';
 import { getTasksForDate, _isRecurring } from './recurrence.js';
 import { OVERLAY_ID, editorOverlay, el } from './editor-dom.js';
 import * as logic from './editor-logic.js';
@@ -34,20 +34,12 @@ let _tintColors = [];
 let _submitting = false;
 let _wired = false;
 
-const _now = () => new Date().toISOString();
 const _find = (id) => (id ? S.tasks.find((t) => t && t.id === id && !t._deleted) : undefined);
 const _defaultDuration = () => Number(CFG.defaultDuration) || 30;
 const _isOpen = () => document.getElementById(OVERLAY_ID)?.classList.contains('open') ?? false;
 const _reduceMotion = () => globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches;
 
-function _safely(what, fn) {
-  try {
-    return fn();
-  } catch (e) {
-    console.warn(`[Editor] ${what} failed:`, e);
-    return undefined;
-  }
-}
+const _safe = safeCallFor('[Editor]');
 
 /** Closes the editor (through the page's modal handling). */
 function _close() {
@@ -56,7 +48,7 @@ function _close() {
 
 /** Re-renders the planner; a failing view never breaks the action that called it. */
 function _render() {
-  _safely('render', () => call('render'));
+  _safe('render');
 }
 
 // ---- opening ----
@@ -101,7 +93,7 @@ export function openTaskModal(id, defDate, defTime, sourceEl) {
   // Form controls.
   const date = defDate instanceof Date ? fmtDate(defDate) : (typeof defDate === 'string' && defDate ? defDate : fmtDate(S.cur || new Date()));
   let time = typeof defTime === 'string' ? defTime : '';
-  if (!task && !time) time = _safely('next slot', () => _nextAvailableSlot(date)) || '';
+  if (!task && !time) time = _safe('_nextAvailableSlot', date) || '';
   el('task-title').value = task ? String(task.title ?? '') : '';
   el('task-desc').value = task ? String(task.desc ?? '') : '';
   el('task-date').value = task ? (task.date || '') : date;
@@ -145,7 +137,7 @@ export function openAddTaskModal(sourceEl) {
 
 function _drawHint(title) {
   const hint = el('task-dur-hint');
-  const text = title.trim() ? logic.durHintText(_safely('history', () => getDurationHistory(title))) : '';
+  const text = title.trim() ? logic.durHintText(_safe('getDurationHistory', title)) : '';
   hint.textContent = text;
   hint.hidden = !text;
 }
@@ -265,19 +257,14 @@ export function submitTask() {
   const fields = logic.taskFieldsFromForm(f);
   const id = task ? task.id : uid();
   _relinkNotes(id, task?.noteId, fields.noteId);
-  pushUndo();
+  // Stored at once, so nothing is lost while the button pulses; the view follows after it.
   if (task) {
-    logic.overlayFields(task, fields);
-    task.updatedAt = _now();
+    updateTask('edit', task, () => logic.overlayFields(task, fields), { render: false });
     call('toast', 'Task updated!', 'success');
   } else {
-    const now = _now();
-    const fresh = logic.overlayFields({ id, completed: false, actualMinutes: null, createdAt: now, updatedAt: now }, fields);
-    S.tasks.push(fresh);
+    addTask('create', logic.overlayFields({ id, completed: false, actualMinutes: null }, fields), { render: false });
     call('toast', 'Task added!', 'success');
   }
-  // Stored at once, so nothing is lost while the button pulses.
-  save({ immediate: true });
   _submitting = true;
   const btn = el('task-save-btn');
   btn.disabled = true;
@@ -305,7 +292,6 @@ export function submitTaskSomeday() {
   }
   const { task, gone } = _editedTask();
   if (gone) return;
-  pushUndo();
   const rec = {
     id: task ? task.id : uid(),
     title,
@@ -320,9 +306,9 @@ export function submitTaskSomeday() {
     completed: false,
     moveCount: 0,
   };
-  if (task) logic.overlayFields(task, rec);
-  else S.tasks.push(logic.overlayFields({}, rec));
-  save();
+  // Written before the dialog closes: closing may apply a held-back cloud update.
+  if (task) updateTask('someday', task, () => logic.overlayFields(task, rec), { render: false });
+  else addTask('somedayNew', logic.overlayFields({}, rec), { render: false });
   _close();
   _render();
   call('toast', 'Saved to Someday', 'info');
@@ -335,7 +321,7 @@ export function _softDeleteTask(id) {
   const task = S.tasks.find((t) => t && t.id === id);
   if (!task) return false;
   task._deleted = true;
-  task.updatedAt = _now();
+  stampTask('delete', task);
   return true;
 }
 
@@ -366,10 +352,8 @@ export function deleteEditingTask() {
     return;
   }
   _resetDeleteConfirm();
-  pushUndo();
   if (task.noteId) _relinkNotes(task.id, task.noteId, null);
-  _softDeleteTask(task.id);
-  save({ immediate: true });
+  writeTasks('delete', () => void _softDeleteTask(task.id), { render: false });
   _close();
   _render();
   call('toast', 'Task deleted', 'info');
@@ -394,11 +378,11 @@ export function moveEditingTask(days) {
     call('_showRecurMovePopup', task, task.id, task.date, newDate, n);
     return;
   }
-  pushUndo();
-  task.date = newDate;
-  // A dated task is no longer parked in the someday list.
-  delete task.someday;
-  save();
+  updateTask('moveDays', task, () => {
+    task.date = newDate;
+    // A dated task is no longer parked in the someday list.
+    delete task.someday;
+  }, { render: false });
   _close();
   _render();
   call('toast', n === 7 ? 'Moved to next week' : 'Moved to tomorrow', 'info');

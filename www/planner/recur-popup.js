@@ -3,6 +3,8 @@
 // choice is made; cancelling re-renders so a dragged block returns to its place.
 import { call } from '../core/global.js';
 import { create } from '../core/dom.js';
+import { S } from '../core/state.js';
+import { writeTasks } from '../core/task-store.js';
 import {
   RECUR_NAMES, _dateKey, _weekdayName, _shortDateLabel, _moveOccurrence, _moveSeries,
 } from './recurrence.js';
@@ -26,11 +28,7 @@ function _closeRecurPopup(instant = false) {
 }
 
 /** The live record of the task in the page state (it may have been replaced while the popup was open). */
-function _liveTask(id) {
-  const tasks = globalThis.S?.tasks;
-  if (!Array.isArray(tasks)) return null;
-  return tasks.find((t) => t && t.id === id) ?? null;
-}
+const _liveTask = (id) => S.tasks.find((t) => t && t.id === id) ?? null;
 
 function _choose(kind, id, fromDate, newDate, newTime) {
   _closeRecurPopup();
@@ -41,16 +39,12 @@ function _choose(kind, id, fromDate, newDate, newTime) {
       call('render');
       return;
     }
-    call('pushUndo');
+    // Both helpers stamp what their choice changes.
     if (kind === 'one') {
-      _moveOccurrence(globalThis.S.tasks, task, fromDate, newDate, newTime);
-      call('save', { immediate: true });
-      call('render');
+      writeTasks('recurCopy', () => void _moveOccurrence(S.tasks, task, fromDate, newDate, newTime));
       call('toast', 'Moved this occurrence to ' + _shortDateLabel(newDate), 'info');
     } else {
-      _moveSeries(task, fromDate, newDate, newTime);
-      call('save', { immediate: true });
-      call('render');
+      writeTasks('recurSeries', () => void _moveSeries(task, fromDate, newDate, newTime));
       call('toast', 'Updated all occurrences', 'info');
     }
   } catch (e) {

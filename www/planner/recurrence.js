@@ -4,6 +4,7 @@
 // Pure logic: no DOM. Functions that read the task list take it as an optional last argument and
 // default to the page state's list, so they run unchanged under node.
 import { fmtDate } from '../core/time.js';
+import { stampTask } from '../core/task-stamps.js';
 
 /** @typedef {import('../core/types.js').Task} Task */
 
@@ -15,7 +16,6 @@ const MONTHS_SHORT = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'S
 const DATE_RE = /^\d{4}-\d{2}-\d{2}$/;
 
 const _stateTasks = () => globalThis.S?.tasks ?? [];
-const _now = () => new Date().toISOString();
 
 /** YYYY-MM-DD of a date given as text or as a Date (its local calendar day); '' when unreadable. */
 export function _dateKey(d) {
@@ -127,7 +127,7 @@ export function isTaskDoneOnDate(task, date) {
  * @returns {boolean} the new done state
  */
 export function _toggleDoneOnDate(task, date) {
-  task.updatedAt = _now();
+  stampTask('toggle', task);
   if (_isRecurring(task)) {
     const D = _dateKey(date);
     if (!Array.isArray(task.completedDates)) task.completedDates = [];
@@ -191,7 +191,7 @@ export function _oneOffCopy(task, newDate, newTime) {
   if (newTime !== undefined) copy.startTime = newTime;
   copy.rec = { type: 'none' };
   copy.completed = false;
-  copy.updatedAt = _now();
+  stampTask('recurCopy', copy);
   return copy;
 }
 
@@ -237,6 +237,6 @@ export function _moveSeries(task, fromDate, newDate, newTime) {
     }
   }
   task.date = to;
-  task.updatedAt = _now();
+  stampTask('recurSeries', task);
   return task;
 }

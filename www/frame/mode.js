@@ -1,8 +1,8 @@
 // The three application modes: planner, notes and settings. Returning to an unchanged planner
 // reuses its markup; a change made elsewhere (save outside planner mode) marks it for a full render.
-import { byId, $, create } from './dom.js';
-import { has, safeCall } from './global.js';
-import { S } from './state.js';
+import { byId, $, create } from '../core/dom.js';
+import { has, safeCallFor } from '../core/global.js';
+import { S } from '../core/state.js';
 import { render, renderPeriod } from './render.js';
 import { setSegActive, updateSliderPill } from './controls.js';
 
@@ -31,7 +31,7 @@ function _slideIn(el, dir, ms) {
   el.animate([{ opacity: 0, transform: `translateX(${40 * dir}px)` }, { opacity: 1, transform: 'none' }], { duration: ms, easing: EASE_OUT });
 }
 
-const _safe = safeCall;
+const _safe = safeCallFor('[Frame]');
 
 /** Applies the body classes, header controls, sidebar sections and visible view of `S.mode`. */
 export function applyModeChrome() {

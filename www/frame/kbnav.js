@@ -1,7 +1,7 @@
 // The keyboard focus ring over time blocks: J and K walk the blocks in the order the current view
 // draws them, E opens the block with the ring in the editor. Views mark each time block with the
 // class `tblock` and its task id in `data-id`.
-import { call } from './global.js';
+import { call } from '../core/global.js';
 
 export const KB_BLOCK_SEL = '.tblock[data-id]';
 export const KB_FOCUS_CLASS = 'kb-focus';

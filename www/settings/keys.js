@@ -1,10 +1,9 @@
 // Keyboard: the seven rebindable shortcuts, their stored form `kelt_keys`, rebinding, and the one
 // key handler of the whole document.
-import { call, has } from './global.js';
-import { KEY } from './storage-keys.js';
-import * as store from './storage.js';
-import { kbNavNext, kbNavPrev, kbOpenFocused } from './kbnav.js';
-import { _helpOpen } from './help.js';
+import { call, has } from '../core/global.js';
+import { KEY } from '../core/storage-keys.js';
+import * as store from '../core/storage.js';
+import { kbNavNext, kbNavPrev, kbOpenFocused } from '../frame/kbnav.js';
 
 /**
  * @typedef {object} KeyBinding
@@ -106,7 +105,8 @@ const MODIFIERS = new Set(['Control', 'Meta', 'Alt', 'Shift', 'AltGraph', 'CapsL
 /** Step 1 of key handling: while a rebind waits, every key goes to it and nowhere else. */
 function _rebindKey(e) {
   if (_rebindId === null) return;
-  if (!_helpOpen()) {
+  // The rebind lives in the help dialog (reached by name: help imports this module).
+  if (!call('_helpOpen')) {
     // The dialog closed under a waiting rebind: the wait ends with it.
     _rebindId = null;
     return;

@@ -1,11 +1,11 @@
 // The render orchestrator: every change ends in `render`, which redraws the period label, the tag
 // sidebar and the current planner view into `main-content`. Views of other subsystems are
 // called by name; a view that is not available yet leaves a tidy placeholder instead.
-import { byId, $, $$, create } from './dom.js';
-import { call, has, safeCall } from './global.js';
-import { S } from './state.js';
-import { addDays } from './time.js';
-import { getHPx } from './timeline.js';
+import { byId, $, $$, create } from '../core/dom.js';
+import { call, has, safeCallFor } from '../core/global.js';
+import { S } from '../core/state.js';
+import { addDays } from '../core/time.js';
+import { getHPx } from '../core/timeline.js';
 
 /** Elements that play the list entrance (queue items, unscheduled pills). */
 export const ENTRANCE_SEL = '.queue-item, .qi, .unsched-pill, [data-entrance]';
@@ -110,7 +110,7 @@ export function applyHPx() {
   document.documentElement.style.setProperty('--h-px', `${getHPx()}px`);
 }
 
-const _safe = safeCall;
+const _safe = safeCallFor('[Frame]');
 
 /**
  * Re-renders the planner: period label, tag sidebar and the current view.

@@ -1,13 +1,13 @@
 // Inside the desktop shell (its bridge `window.__KELTO__` is present): the `desktop-app` marker and
 // its header drag region, the corner shortcuts button, browser sign-in, and the `deep-link`
 // listener that routes sign-in and authorisation callbacks.
-import { byId } from './dom.js';
-import { call } from './global.js';
-import * as store from './storage.js';
-import { KEY } from './storage-keys.js';
-import { toast } from './toast.js';
-import { closeModal } from './modal.js';
-import { openShortcuts } from './help.js';
+import { byId } from '../core/dom.js';
+import { call } from '../core/global.js';
+import * as store from '../core/storage.js';
+import { KEY } from '../core/storage-keys.js';
+import { toast } from '../frame/toast.js';
+import { closeModal } from '../frame/modal.js';
+import { openShortcuts } from '../frame/help.js';
 import { deepLinkUrl, deepLinkParams, routeDeepLink, callbackAddress } from './deeplink-logic.js';
 
 const LOG = '[DeepLink]';

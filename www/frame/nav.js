@@ -1,10 +1,10 @@
 // Planner views and the movement of the shown date: view switching with its slide, period
 // navigation, today, the month view's jump into a day, and the timeline zoom.
-import { byId, $ } from './dom.js';
-import { call } from './global.js';
-import { S } from './state.js';
-import { addDays, parseDate } from './time.js';
-import { ZOOM_LEVELS, getHPx, setHPx } from './timeline.js';
+import { byId, $ } from '../core/dom.js';
+import { call } from '../core/global.js';
+import { S } from '../core/state.js';
+import { addDays, parseDate } from '../core/time.js';
+import { ZOOM_LEVELS, getHPx, setHPx } from '../core/timeline.js';
 import { render, renderPeriod, renderView, applyHPx } from './render.js';
 import { setSegActive, updateSliderPill } from './controls.js';
 import { markPlannerDirty } from './mode.js';

@@ -1,6 +1,6 @@
 // Segmented controls (a sliding highlight under the active button) and collapsible sections.
-import { byId, create } from './dom.js';
-import { call } from './global.js';
+import { byId, create } from '../core/dom.js';
+import { call } from '../core/global.js';
 
 const SECTION_MS = 280;
 

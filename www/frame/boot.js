@@ -2,18 +2,19 @@
 // is recorded in `__bootTrace` (step names, in the order they ran) so the order can be observed.
 // Steps of subsystems that are not present are skipped (`call`), and a failing step is logged
 // without stopping the start-up.
-import { byId, $, $$ } from './dom.js';
-import { call } from './global.js';
-import { S } from './state.js';
-import { CFG, loadCFG } from './cfg.js';
-import { load } from './state.js';
-import { KEY } from './storage-keys.js';
-import * as store from './storage.js';
+import { byId, $, $$ } from '../core/dom.js';
+import { call } from '../core/global.js';
+import { S } from '../core/state.js';
+import { CFG, loadCFG } from '../core/cfg.js';
+import { load } from '../core/state.js';
+import { KEY } from '../core/storage-keys.js';
+import * as store from '../core/storage.js';
 import { render } from './render.js';
 import { markViewButtons, _installZoomWheel } from './nav.js';
 import { applyModeChrome } from './mode.js';
 import { updateSliderPill } from './controls.js';
 import { toast } from './toast.js';
+import { installDayRollover } from './rollover.js';
 
 /** Delays and periods of the start-up and of the page timers, in milliseconds. */
 export const BOOT_TIMING = Object.freeze({
@@ -106,15 +107,19 @@ async function _refreshGoogle() {
   await call('fetchGcalEvents');
 }
 
-/** Week view once a minute, so the now line moves; the vertical scroll is kept, the strip centred. */
+/**
+ * Week view once a minute, so the now line moves; the vertical scroll is kept, the strip centred.
+ * A minute that finds a drag, a sideways pull or its settle running is skipped; the next catches up.
+ */
 function _weekTick() {
-  if (S.mode !== 'planner' || S.view !== 'week') return;
+  if (S.mode !== 'planner' || S.view !== 'week' || call('_weekBusy')) return;
   const scroller = $('#main-content .week-scroll, #main-content [data-week-scroll]');
   call('renderWeek', scroller ? scroller.scrollTop : undefined, 0);
 }
 
 /** The page's periodic timers and lifecycle hooks. */
 function _installPageHooks() {
+  installDayRollover();
   setInterval(_guard('Week', _weekTick), BOOT_TIMING.weekRefresh);
   setInterval(_guard('Recap', () => call('checkDailyRecapToast')), BOOT_TIMING.recapCheck);
   setInterval(_guard('Sync', () => {
@@ -165,11 +170,7 @@ export function boot() {
   _step('startView', () => {
     if (['day', 'week', 'month'].includes(CFG.startView)) S.view = CFG.startView;
   });
-  _step('timerLengths', () => {
-    const p = CFG.pomo || {};
-    S.pomo.durations = { work: (p.work || 25) * 60, short: (p.short || 5) * 60, long: (p.long || 15) * 60 };
-    S.pomo.left = S.pomo.durations[S.pomo.mode] ?? S.pomo.durations.work;
-  });
+  _step('timerLengths', () => call('applyPomoSettings'));
   _step('theme', () => {
     call('applyTheme');
     call('applyFont', CFG.fontId);

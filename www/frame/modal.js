@@ -1,8 +1,8 @@
 // Modals: an element of class `overlay` holding one `.modal`, shown by the class `open`. Opening
 // morphs the modal out of the element that was clicked (or out of the last pointer position);
 // closing morphs it back to where that element is now. Focus stays inside an open modal.
-import { byId, $ } from './dom.js';
-import { call } from './global.js';
+import { byId, $ } from '../core/dom.js';
+import { call } from '../core/global.js';
 
 const OPEN_MS = 420;
 const CLOSE_MS = 320;

@@ -1,7 +1,7 @@
 // Access tokens of the integrations (Google Calendar, Notion, Slack). Inside the desktop shell they
 // live in the system credential store through the shell's credential commands; in a plain browser
 // only in memory for this run. Never in local storage, never logged.
-import { TOKEN_KEYS } from './storage-keys.js';
+import { TOKEN_KEYS } from '../core/storage-keys.js';
 
 /** @type {Map<string, string>} tokens of this run (the only store in a plain browser) */
 const _mem = new Map();

@@ -1,6 +1,6 @@
 // Toasts: short messages at the bottom right. At most two are on screen (leaving ones do not
 // count); more wait in a first-in, first-out queue and show as earlier ones are removed.
-import { byId, create } from './dom.js';
+import { byId, create } from '../core/dom.js';
 
 export const TOAST_MAX = 2;
 export const TOAST_SHOW_MS = 3200;

@@ -1,6 +1,6 @@
 // Colour themes, light mode and card styles: the theme tables, the colour maths behind them,
 // and applyTheme, which writes the page's colour custom properties on the root element.
-import { lightenHex, hexToRgb, hex2rgba } from './colour.js';
+import { lightenHex, hexToRgb, hex2rgba } from '../core/colour.js';
 import { _syncGrainMode } from './grain.js';
 
 /**

@@ -1,12 +1,12 @@
 // The "Help & Guide" dialog: a guide to the planner and the list of keyboard shortcuts, where
 // the seven rebindable ones can be changed.
-import { deployConfig } from './deploy.js';
-import { byId } from './dom.js';
-import { call } from './global.js';
-import { esc } from './text.js';
+import { deployConfig } from '../desktop/deploy.js';
+import { byId } from '../core/dom.js';
+import { call } from '../core/global.js';
+import { esc } from '../core/text.js';
 import { genieOpen, closeModal, overlayClick } from './modal.js';
 import { setSegActive, updateSliderPill } from './controls.js';
-import { KEYS, FIXED_KEYS, cancelRebind, _rebinding } from './keys.js';
+import { KEYS, FIXED_KEYS, cancelRebind, _rebinding } from '../settings/keys.js';
 
 export const HELP_OVERLAY_ID = 'help-overlay';
 const TABS = ['guide', 'shortcuts'];
@@ -158,27 +158,6 @@ export function _contactSupport() {
   } catch (e) {
     call('toast', `Could not open your mail app: ${e?.message || e}`, 'err');
   }
-}
-
-// ---- the desktop's shortcut button ---------------------------------------------------------
-
-/** The small "?" button in the bottom-right corner of the desktop window. */
-export function _installHelpButton() {
-  if (typeof document === 'undefined' || !globalThis.__KELTO__ || byId('kb-help-btn')) return;
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.id = 'kb-help-btn';
-  b.className = 'kb-help-btn';
-  b.title = 'Keyboard shortcuts (?)';
-  b.setAttribute('aria-label', 'Keyboard shortcuts');
-  b.textContent = '?';
-  b.addEventListener('click', () => openHelp('shortcuts', b));
-  document.body.appendChild(b);
-}
-
-if (typeof document !== 'undefined') {
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _installHelpButton, { once: true });
-  else _installHelpButton();
 }
 
 /** Keeps a waiting rebind from outliving its dialog. */
