@@ -13,8 +13,8 @@ const SERIES = {
 };
 
 /**
- * Opens the page with the series in the state and recording stand-ins for the page's save path, so
- * the test sees exactly what the popup asks of it.
+ * Opens the page with the series in the state and recording stand-ins for render and toast, so the
+ * test sees what the popup shows; the write itself is read back from storage and undo.
  */
 async function openWithSeries(opts = {}) {
   const env = await b.open({ clock: '2026-03-10T08:00:00', ...opts });
@@ -24,8 +24,6 @@ async function openWithSeries(opts = {}) {
     globalThis.S ??= { tasks: [] };
     globalThis.S.tasks = [structuredClone(series)];
     const calls = (globalThis.__calls = []);
-    globalThis.pushUndo = () => calls.push(['pushUndo', JSON.stringify(globalThis.S.tasks)]);
-    globalThis.save = (o) => calls.push(['save', o]);
     globalThis.render = () => calls.push(['render']);
     globalThis.toast = (text, kind) => calls.push(['toast', text, kind]);
   }, SERIES);
@@ -33,6 +31,12 @@ async function openWithSeries(opts = {}) {
 }
 
 const state = (page) => page.evaluate(() => ({ tasks: globalThis.S.tasks, calls: globalThis.__calls }));
+/** What was stored, and what one undo brings back. */
+const storedAndUndone = (page) => page.evaluate(() => {
+  const stored = JSON.parse(localStorage.getItem('kelt_v2')).tasks;
+  popUndo();
+  return { stored, undone: S.tasks };
+});
 const dragTuesdayToThursday = (page) =>
   page.evaluate(() => globalThis._showRecurDragPopup(globalThis.S.tasks[0], '2026-03-10', '2026-03-12', '14:00'));
 const popupGone = (page) => page.waitForSelector('#recur-popup', { state: 'detached', timeout: 2000 });
@@ -102,8 +106,6 @@ test('"Just this Thursday" skips Tuesday and appends a one-off copy on Thursday 
   assert.equal(copy.skipDates, undefined);
   assert.deepEqual(copy.subtasks, SERIES.subtasks);
   assert.deepEqual(calls, [
-    ['pushUndo', JSON.stringify([SERIES])],
-    ['save', { immediate: true }],
     ['render'],
     ['toast', 'Moved this occurrence to Thu, Mar 12', 'info'],
   ]);
@@ -113,6 +115,9 @@ test('"Just this Thursday" skips Tuesday and appends a one-off copy on Thursday 
     nextTue: globalThis.getTasksForDate('2026-03-17').map((t) => t.id),
   }));
   assert.deepEqual(shown, { tue: [], thu: ['14:00'], nextTue: ['series'] });
+  const { stored, undone } = await storedAndUndone(page);
+  assert.deepEqual(stored.map((t) => t.id), ['series', copy.id], 'both records are stored');
+  assert.deepEqual(undone, [SERIES], 'one undo takes the copy away and the skip back');
 });
 
 test('"All future occurrences" moves the series to Thursdays at 14:00 from that Thursday', async () => {
@@ -127,9 +132,10 @@ test('"All future occurrences" moves the series to Thursdays at 14:00 from that 
   assert.equal(series.startTime, '14:00');
   assert.equal(series.date, '2026-03-12');
   assert.notEqual(series.updatedAt, SERIES.updatedAt);
-  assert.deepEqual(calls.map((c) => c[0]), ['pushUndo', 'save', 'render', 'toast']);
-  assert.deepEqual(calls[1], ['save', { immediate: true }]);
-  assert.deepEqual(calls[3], ['toast', 'Updated all occurrences', 'info']);
+  assert.deepEqual(calls, [['render'], ['toast', 'Updated all occurrences', 'info']]);
+  const { stored, undone } = await storedAndUndone(page);
+  assert.deepEqual(stored, tasks, 'the move is stored');
+  assert.deepEqual(undone, [SERIES], 'one undo brings the series back as it was');
 });
 
 test('the move buttons keep the start time and name the new date\'s weekday', async () => {
