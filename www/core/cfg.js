@@ -2,6 +2,7 @@
 import { safeCallFor } from './global.js';
 import { KEY } from './storage-keys.js';
 import * as store from './storage.js';
+import { readStoredDoc } from './unreadable.js';
 import { setHStart, setHEnd } from './timeline.js';
 import { _isSignedIn, isApplyingRemote } from './sync-flags.js';
 
@@ -49,18 +50,42 @@ function _isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
-/** Copies the settings of a stored document onto `CFG` (fields of the table only). */
+/** A stored number as a number (numeric text too); undefined when it is none. */
+function _num(v) {
+  const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
+}
+
+/**
+ * A stored field value in the type of its default, or undefined when it has another type (a
+ * damaged document or another version must not put text where the timeline expects hours).
+ */
+function _typed(k, v) {
+  const def = CFG_DEFAULTS[k];
+  if (typeof def === 'number') return _num(v);
+  if (k === 'workDays') {
+    return Array.isArray(v) && v.every((d) => Number.isInteger(d) && d >= 0 && d <= 6) ? v : undefined;
+  }
+  return typeof v === typeof def ? v : undefined;
+}
+
+/** Copies the settings of a stored document onto `CFG` (fields of the table only, in their types). */
 function _mergeStored(stored) {
   for (const k of Object.keys(CFG_DEFAULTS)) {
     if (!(k in stored)) continue;
     const v = stored[k];
     if (k === 'pomo') {
-      if (_isObject(v)) for (const f of POMO_FIELDS) if (v[f] !== undefined && v[f] !== null) CFG.pomo[f] = v[f];
-    } else if (NON_EMPTY_ONLY.has(k)) {
-      if (v) CFG[k] = v;
-    } else if (v !== null) {
-      CFG[k] = v;
+      if (!_isObject(v)) continue;
+      for (const f of POMO_FIELDS) {
+        const n = _num(v[f]);
+        if (n !== undefined && n > 0) CFG.pomo[f] = n;
+      }
+      continue;
     }
+    const typed = _typed(k, v);
+    if (typed === undefined) continue;
+    if (NON_EMPTY_ONLY.has(k) && !typed) continue;
+    CFG[k] = typed;
   }
 }
 
@@ -76,15 +101,8 @@ const _guarded = safeCallFor('[Settings]');
 /** Fills `CFG` from `kelt_cfg` (defaults for what is missing or unreadable) and applies it. */
 export function loadCFG() {
   Object.assign(CFG, _fresh());
-  const raw = store.get(KEY.cfg);
-  if (raw !== null) {
-    try {
-      const stored = JSON.parse(raw);
-      if (_isObject(stored)) _mergeStored(stored);
-    } catch {
-      console.warn('[Settings] stored settings are unreadable; defaults in force');
-    }
-  }
+  const stored = readStoredDoc(KEY.cfg, _isObject, null, '[Settings]');
+  if (stored) _mergeStored(stored);
   _syncTimeline();
   _guarded('applyTheme', CFG.themeId);
   _guarded('applyFont', CFG.fontId);

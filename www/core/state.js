@@ -3,6 +3,7 @@ import { has, safeCallFor } from './global.js';
 import { KEY } from './storage-keys.js';
 import * as store from './storage.js';
 import { uid } from './text.js';
+import { keepUnreadable } from './unreadable.js';
 import { _isSignedIn, isApplyingRemote } from './sync-flags.js';
 
 /** @typedef {import('./types.js').Task} Task */
@@ -70,14 +71,8 @@ function _readable(doc) {
   return doc;
 }
 
-/**
- * Copies unreadable state text aside under `kelt_v2_unreadable`, so the next save cannot
- * destroy it. A copy of the same text already there is left alone. False when not written.
- */
-function _backupUnreadable(text) {
-  if (store.get(KEY.v2Unreadable) === text) return true;
-  return store.set(KEY.v2Unreadable, text);
-}
+/** Copies unreadable state text aside under `kelt_v2_unreadable`, so the next save cannot destroy it. */
+const _backupUnreadable = (text) => keepUnreadable(KEY.v2, text);
 
 /** Fills `S.tasks`, `S.tags` and `S.notes` from `kelt_v2`; defaults when absent or unreadable. */
 export function load() {

@@ -3,6 +3,7 @@
 import { call, has } from '../core/global.js';
 import { KEY } from '../core/storage-keys.js';
 import * as store from '../core/storage.js';
+import { readStoredDoc } from '../core/unreadable.js';
 import { kbNavNext, kbNavPrev, kbOpenFocused } from '../frame/kbnav.js';
 
 /**
@@ -57,7 +58,7 @@ export function keyDisplay(key) {
 }
 
 /** @type {Record<string, KeyBinding>} */
-export const KEYS = mergeKeys(store.getJSON(KEY.keys, null));
+export const KEYS = mergeKeys(readStoredDoc(KEY.keys, (d) => d !== null && typeof d === 'object' && !Array.isArray(d), null, '[Keys]'));
 
 /** Stores every binding (`key` and `display`) under `kelt_keys`. */
 export function saveKeys() {
