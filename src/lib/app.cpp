@@ -11,7 +11,9 @@
 #include "applecal.h"
 #include "credentials.h"
 #include "deeplink.h"
+#include "filestore.h"
 #include "opener.h"
+#include "renderer.h"
 #include "tray.h"
 #include "updater.h"
 
@@ -126,7 +128,7 @@ void App::stop_with(const std::string& error) {
 
 Result<void> App::ensure_main_window() {
   if (main_window_) return {};
-  auto window = MainWindow::create(gtk_app_.get(), context_, bridge_);
+  auto window = MainWindow::create(gtk_app_.get(), context_, bridge_, store_);
   if (!window) return fail("cannot create the window `" + context_.window.label + "`: " + window.error());
   main_window_ = std::move(window).value();
   for (auto& [name, step] : setup_steps_) {
@@ -159,6 +161,20 @@ int run(int argc, char** argv) {
   }
   std::vector<std::string> args = context->options.passthrough;
 
+  // WebKit reads its rendering path from the environment when it starts; it is set here, while the
+  // process still has one thread.
+  apply_render_path();
+
+  // The page's `kelt_` keys, read before the window exists: the page receives them at document
+  // start. Declared before the application, so it outlives it.
+  auto opened = FileStore::open(context->paths.store_dir);
+  if (!opened) {
+    std::fprintf(stderr, "Kelto: failed to create the application context: cannot read the stored data: %s\n",
+                 opened.error().c_str());
+    return kContextFailureStatus;
+  }
+  std::unique_ptr<FileStore> store = std::move(opened).value();
+
   // 2. The application (GTK adds no menu of its own to a window without a menu bar).
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "error while running Kelto: cannot open the display\n");
@@ -174,6 +190,8 @@ int run(int argc, char** argv) {
   register_applecal_commands(app.bridge());
   register_credential_commands(app.bridge());
   register_platform_commands(app.bridge());
+  register_store_commands(app.bridge(), *store);
+  app.set_store(store.get());
 
   // 5. Setup steps run once the window `main` exists (App::add_setup_step).
   app.add_setup_step("deep links", install_deep_link_relay);
@@ -181,8 +199,11 @@ int run(int argc, char** argv) {
 
   // 6. Close requests hide the window (MainWindow).
 
-  // 7. Run.
-  return app.run(args);
+  // 7. Run. However the loop ends (tray Quit, SIGTERM, SIGINT), every write the page has handed
+  // over is on disk before the process exits.
+  int status = app.run(args);
+  store->flush();
+  return status;
 }
 
 }  // namespace kelto

@@ -16,6 +16,8 @@ typedef struct _GtkApplication GtkApplication;
 
 namespace kelto {
 
+class FileStore;
+
 class App {
  public:
   /// Runs once, after the `main` window exists; a failure aborts start-up.
@@ -34,6 +36,10 @@ class App {
 
   void add_setup_step(std::string name, SetupStep step);
   void set_open_handler(OpenHandler handler) { open_handler_ = std::move(handler); }
+
+  /// The page's file store (not owned; it must outlive the application's run). The window hands
+  /// its values to the page at document start.
+  void set_store(FileStore* store) { store_ = store; }
 
   /// The window `main`, or nullptr before it exists.
   MainWindow* main_window() const { return main_window_.get(); }
@@ -56,6 +62,7 @@ class App {
   std::unique_ptr<MainWindow> main_window_;
   std::vector<std::pair<std::string, SetupStep>> setup_steps_;
   OpenHandler open_handler_;
+  FileStore* store_ = nullptr;
   GRef<GObject> theme_settings_;
   std::vector<unsigned int> signal_sources_;
   int exit_status_ = 0;

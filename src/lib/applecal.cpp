@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -113,14 +116,27 @@ struct Pipe {
   }
 };
 
+enum class Ending { kExited, kTimedOut, kTooMuchOutput };
+
 struct ProcessOutput {
+  Ending ending = Ending::kExited;
   int status = 0;
   std::string out;
   std::string err;
 };
 
-// Starts argv[0] (searched on PATH) and collects both output streams until it exits.
-Result<ProcessOutput> run_process(const std::vector<std::string>& args) {
+using Clock = std::chrono::steady_clock;
+
+int poll_timeout_ms(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// Starts argv[0] (searched on PATH) in a process group of its own and collects both output streams
+// until it exits. Past the limits the whole group is killed, so no process it started keeps running
+// or keeps the pipes open.
+Result<ProcessOutput> run_process(const std::vector<std::string>& args, const RunLimits& limits) {
+  const auto deadline = Clock::now() + limits.timeout;
   Pipe out, err;
   if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0) return fail(std::strerror(errno));
 
@@ -129,14 +145,19 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) return fail(std::strerror(rc));
   out.close_end(1);
   err.close_end(1);
@@ -146,9 +167,12 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& args) {
   std::array<std::string*, 2> sinks{&result.out, &result.err};
   int open_streams = 2;
   char buffer[65536];
-  while (open_streams > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
+  while (open_streams > 0 && result.ending == Ending::kExited) {
+    int ready = ::poll(fds.data(), fds.size(), poll_timeout_ms(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      result.ending = Ending::kTimedOut;
       break;
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -156,17 +180,40 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& args) {
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (result.out.size() + result.err.size() > limits.max_output) result.ending = Ending::kTooMuchOutput;
       } else if (n == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open_streams;
       }
     }
   }
+  // Both streams are closed (or a limit was passed): the runner still gets until the deadline.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (result.ending == Ending::kExited) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && Clock::now() >= deadline) result.ending = Ending::kTimedOut;
+    if (done == 0 && result.ending == Ending::kExited)
+      ::poll(nullptr, 0, std::min(poll_timeout_ms(deadline), 20));
+  }
+  if (result.ending != Ending::kExited) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   result.status = status;
   return result;
+}
+
+std::string duration_text(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMB = 1024 * 1024;
+  if (bytes % kMB == 0) return std::to_string(bytes / kMB) + " MB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -192,10 +239,15 @@ std::string fetch_events_script(DayWindow window) {
   return script;
 }
 
-Result<std::string> run_osascript(const std::string& script) {
-  auto run = run_process({"osascript", "-e", script});
+Result<std::string> run_osascript(const std::string& script, const RunLimits& limits) {
+  auto run = run_process({"osascript", "-e", script}, limits);
   if (!run) return fail("Failed to run osascript: " + run.error());
   const auto& output = run.value();
+  if (output.ending == Ending::kTimedOut)
+    return fail("osascript timed out after " + duration_text(limits.timeout));
+  if (output.ending == Ending::kTooMuchOutput) {
+    return fail("osascript wrote more than " + size_text(limits.max_output) + " of output");
+  }
   bool success = WIFEXITED(output.status) && WEXITSTATUS(output.status) == 0;
   if (!success) return fail(utf8_lossy(output.err));
   return utf8_lossy(output.out);

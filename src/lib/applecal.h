@@ -1,6 +1,8 @@
 // The Apple Calendar commands: their AppleScript texts, argument checks and the osascript runner.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,9 +29,17 @@ std::string_view list_calendars_script();
 /// The script that reads the events of a window of days around now as EVT| lines.
 std::string fetch_events_script(DayWindow window);
 
+/// Bounds on one run of the runner, so that a hung or chatty one never holds a worker thread: past
+/// either, the runner and every process it started are killed and the run fails.
+struct RunLimits {
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  std::size_t max_output = 16 * 1024 * 1024;  // standard output and error together, in bytes
+};
+
 /// Runs `osascript -e SCRIPT` and waits for it: its output on success, its error output when it
-/// exits unsuccessfully, "Failed to run osascript: …" when it cannot be started.
-Result<std::string> run_osascript(const std::string& script);
+/// exits unsuccessfully, "Failed to run osascript: …" when it cannot be started, "osascript timed
+/// out after …" or "osascript wrote more than … of output" past the limits.
+Result<std::string> run_osascript(const std::string& script, const RunLimits& limits = {});
 
 /// Text decoded as UTF-8 with each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

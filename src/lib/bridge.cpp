@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "gobject.h"
 
@@ -25,6 +28,9 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelto;
   if (!handler || window.__KELTO__) return;
   const KEY = __KEY__;
+  // The file store's values as they were when this document started; the page's storage helper
+  // takes them once (`store.take`).
+  let storeData = __STORE__;
   const post = handler.postMessage.bind(handler);
   const listeners = new Map();
   // Console lines go to the shell, which writes them to its standard output.
@@ -45,6 +51,9 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
     if (v && typeof v === 'object') { Object.values(v).forEach(freeze); Object.freeze(v); }
     return v;
   };
+  const send = (message) => post(message).then(
+    (r) => { if (r && r.ok) return r.value; throw r && 'error' in r ? r.error : 'no answer from the shell'; },
+    (e) => { throw e && e.message ? e.message : String(e); });
   const invoke = (cmd, args) => {
     let message;
     try {
@@ -52,10 +61,16 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
     } catch (e) {
       return Promise.reject('invalid args for command `' + String(cmd) + '`: ' + e.message);
     }
-    return post(message).then(
-      (r) => { if (r && r.ok) return r.value; throw r && 'error' in r ? r.error : 'no answer from the shell'; },
-      (e) => { throw e && e.message ? e.message : String(e); });
+    return send(message);
   };
+  // The file store. A write's text goes to the shell as it is, without the JSON copy `invoke`
+  // makes of its arguments: the plan document runs to megabytes. Each write settles once it is on disk.
+  const store = storeData && Object.freeze({
+    take: () => { const data = storeData; storeData = null; return data; },
+    set: (key, value) => send({ key: KEY, cmd: 'store_set', args: { key: String(key), value: String(value) } }),
+    remove: (key) => invoke('store_remove', { key: String(key) }),
+    import: (entries) => invoke('store_import', { entries }),
+  });
   const listen = (event, handler) => {
     if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
     const name = String(event);
@@ -75,6 +90,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
     open: (url) => invoke('opener_open', { path: String(url) }),
     config: freeze(__CONFIG__),
   };
+  if (store) bridge.store = store;
   Object.defineProperty(bridge, '__emit', { value: emit });
   Object.defineProperty(window, '__KELTO__', { value: Object.freeze(bridge), enumerable: false });
 })();
@@ -117,14 +133,40 @@ class PendingReply {
   bool answered_ = false;
 };
 
+// The page's message as JSON. Texts are read straight from the script value: the plan the file
+// store receives runs to megabytes, and escaping it into JSON text and parsing that back would hold
+// this thread for a noticeable time. Plain objects are walked; anything else goes through JSON text.
+Json json_from_jsc(JSCValue* value, int depth = 0) {
+  if (jsc_value_is_string(value)) {
+    g_autofree char* text = jsc_value_to_string(value);
+    return Json(std::string(text ? text : ""));
+  }
+  constexpr int kMaxDepth = 4;
+  if (depth < kMaxDepth && jsc_value_is_object(value) && !jsc_value_is_array(value) &&
+      !jsc_value_is_function(value)) {
+    Json out = Json::object();
+    g_auto(GStrv) names = jsc_value_object_enumerate_properties(value);
+    for (char** name = names; name && *name; ++name) {
+      GRef<JSCValue> member(jsc_value_object_get_property(value, *name));
+      // As JSON.stringify does: members that are undefined or functions are left out.
+      if (!member || jsc_value_is_undefined(member.get()) || jsc_value_is_function(member.get())) continue;
+      out[*name] = json_from_jsc(member.get(), depth + 1);
+    }
+    return out;
+  }
+  g_autofree char* text = jsc_value_to_json(value, 0);
+  if (!text) return Json();
+  Json parsed = Json::parse(text, nullptr, false);
+  return parsed.is_discarded() ? Json() : parsed;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   const auto* bridge = static_cast<const Bridge*>(data);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  Reply answer = [pending](Result<Json> result) { pending->answer(result); };
+  Reply answer = main_thread_reply([pending](Result<Json> result) { pending->answer(result); });
   try {
-    g_autofree char* text = jsc_value_to_json(value, 0);
-    auto call = parse_bridge_message(text ? text : "", bridge->key());
+    auto call = check_bridge_message(json_from_jsc(value), bridge->key());
     if (!call) {
       std::fprintf(stderr, "[Bridge] %s\n", call.error().c_str());
       answer(fail(call.error()));
@@ -137,17 +179,57 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-struct ThreadJob {
-  std::function<Result<Json>()> work;
+// A reply and the thread it lives on.
+struct HomedReply {
   Reply reply;
-  std::unique_ptr<Result<Json>> result;
+  std::thread::id home;
 };
+
+// Releases a reply on its own thread. A reply holds the page's WebKit reply and JavaScript context,
+// which only the main thread may touch: when another thread drops the last copy (a worker that
+// ends after the page has its answer), the release waits for the main loop.
+struct HomedReplyRelease {
+  void operator()(HomedReply* held) const {
+    if (std::this_thread::get_id() == held->home) {
+      delete held;
+      return;
+    }
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, held,
+        [](gpointer p) { delete static_cast<HomedReply*>(p); });
+  }
+};
+
+// The main-context side of a worker's job: the reply, and the result once the worker has one.
+struct ThreadAnswer {
+  Reply reply;
+  std::optional<Result<Json>> result;
+};
+
+Result<Json> run_work(const std::function<Result<Json>()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("the command failed");
+  }
+}
 
 }  // namespace
 
+Reply main_thread_reply(Reply reply) {
+  std::shared_ptr<HomedReply> held(new HomedReply{std::move(reply), std::this_thread::get_id()},
+                                   HomedReplyRelease{});
+  return [held](Result<Json> result) { held->reply(std::move(result)); };
+}
+
 Result<BridgeCall> parse_bridge_message(std::string_view message_json, std::string_view key) {
+  return check_bridge_message(Json::parse(message_json, nullptr, false), key);
+}
+
+Result<BridgeCall> check_bridge_message(Json message, std::string_view key) {
   constexpr const char* kRefused = "refused: the message does not come from the Kelto page";
-  Json message = Json::parse(message_json, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return fail(kRefused);
   auto k = message.find("key");
   if (key.empty() || k == message.end() || !k->is_string() || k->get_ref<const std::string&>() != key) {
@@ -159,7 +241,7 @@ Result<BridgeCall> parse_bridge_message(std::string_view message_json, std::stri
   auto args = message.find("args");
   if (args != message.end() && !args->is_null()) {
     if (!args->is_object()) return fail("invalid args for command `" + call.cmd + "`: expected an object");
-    call.args = *args;
+    call.args = std::move(*args);
   }
   return call;
 }
@@ -188,11 +270,17 @@ std::string dump_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string bridge_script(std::string_view key, const std::vector<std::string>& origins, const Json& config) {
+std::string bridge_script(std::string_view key, const std::vector<std::string>& origins, const Json& config,
+                          std::string_view store_json) {
   std::string script(kBridgeTemplate);
   replace_all(script, "__ORIGINS__", dump_json(Json(origins)));
   replace_all(script, "__KEY__", dump_json(Json(std::string(key))));
   replace_all(script, "__CONFIG__", dump_json(config));
+  // Last and once: the stored values are the user's text, which no other replacement may scan.
+  // Only the origins and the key come before the placeholder, so its first occurrence is its own.
+  if (auto pos = script.find("__STORE__"); pos != std::string::npos) {
+    script.replace(pos, std::string_view("__STORE__").size(), store_json.empty() ? "null" : store_json);
+  }
   return script;
 }
 
@@ -250,25 +338,32 @@ void Bridge::dispatch(const std::string& cmd, const Json& args, const Reply& rep
 }
 
 void Bridge::run_in_thread(std::function<Result<Json>()> work, Reply reply) {
-  auto* job = new ThreadJob{std::move(work), std::move(reply), nullptr};
-  GTask* task = g_task_new(
-      nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer) {
-        auto* job = static_cast<ThreadJob*>(g_task_get_task_data(G_TASK(result)));
-        job->reply(job->result ? std::move(*job->result) : Result<Json>(fail("the command did not finish")));
-      },
-      nullptr);
-  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<ThreadJob*>(p); });
-  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<ThreadJob*>(data);
-    try {
-      job->result = std::make_unique<Result<Json>>(job->work());
-    } catch (const std::exception& e) {
-      job->result = std::make_unique<Result<Json>>(fail(e.what()));
-    }
-    g_task_return_boolean(t, TRUE);
-  });
-  g_object_unref(task);
+  // The answer stays with the main context: the worker fills in its result and hands it back in an
+  // idle source, which calls the reply and then releases it there, however long the worker itself
+  // takes to end afterwards.
+  auto answer = std::make_unique<ThreadAnswer>(ThreadAnswer{std::move(reply), std::nullopt});
+  GMainContext* context = g_main_context_ref_thread_default();
+  try {
+    std::thread([work = std::move(work), answer = answer.get(), context] {
+      answer->result.emplace(run_work(work));
+      GSource* source = g_idle_source_new();
+      g_source_set_callback(
+          source,
+          [](gpointer data) -> gboolean {
+            auto* a = static_cast<ThreadAnswer*>(data);
+            a->reply(std::move(*a->result));
+            return G_SOURCE_REMOVE;
+          },
+          answer, [](gpointer data) { delete static_cast<ThreadAnswer*>(data); });
+      g_source_attach(source, context);
+      g_source_unref(source);
+      g_main_context_unref(context);
+    }).detach();
+    answer.release();  // now the idle source's
+  } catch (const std::system_error& e) {
+    g_main_context_unref(context);
+    answer->reply(fail(std::string("cannot start a worker thread: ") + e.what()));
+  }
 }
 
 void Bridge::attach(WebKitUserContentManager* manager) {

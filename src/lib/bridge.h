@@ -19,9 +19,15 @@ namespace kelto {
 using Json = nlohmann::json;
 
 /// Answers one call; call it exactly once, on the main thread. Success resolves the page's promise
-/// with the value, an error rejects it with the error text.
+/// with the value, an error rejects it with the error text. Copies may be kept on other threads:
+/// the page's reply behind it is released on the main thread whichever copy goes last.
 using Reply = std::function<void(Result<Json>)>;
 using Command = std::function<void(const Json& args, Reply reply)>;
+
+/// Wraps `reply` so that the wrapped function is destroyed on the calling thread (the main thread)
+/// even when the last copy of the result is dropped on another one: it is then handed to the
+/// default main context and released when that context next runs.
+Reply main_thread_reply(Reply reply);
 
 struct BridgeCall {
   std::string cmd;
@@ -31,12 +37,16 @@ struct BridgeCall {
 /// Checks one message from the page: a JSON object carrying this run's key, a command name and an
 /// optional object of arguments. Anything else is refused.
 Result<BridgeCall> parse_bridge_message(std::string_view message_json, std::string_view key);
+/// The same check on a message already read as JSON.
+Result<BridgeCall> check_bridge_message(Json message, std::string_view key);
 
 /// A fresh random key (hex) for this run.
 std::string make_bridge_key();
 
 /// The script injected at document start into the top frame of the page's own origins.
-std::string bridge_script(std::string_view key, const std::vector<std::string>& origins, const Json& config);
+/// `store_json`: the file store's values for the page (store_snapshot_json), or "null" for none.
+std::string bridge_script(std::string_view key, const std::vector<std::string>& origins, const Json& config,
+                          std::string_view store_json = "null");
 
 /// The script that delivers one event to the page's listeners.
 std::string event_script(std::string_view name, std::string_view payload_json);
@@ -67,7 +77,9 @@ class Bridge {
   /// Runs a command by name; an unknown name is answered "command NAME not found".
   void dispatch(const std::string& cmd, const Json& args, const Reply& reply) const;
 
-  /// Runs blocking work on a worker thread and answers on the main thread when it is done.
+  /// Runs blocking work on a worker thread and answers on the calling thread's main context when
+  /// it is done. The worker holds only `work` (destroyed on the worker); `reply` is called and
+  /// released on the main context.
   static void run_in_thread(std::function<Result<Json>()> work, Reply reply);
 
   /// Receives the page's messages through `manager` (its script message handler with reply).

@@ -51,7 +51,7 @@ Result<DataPaths> resolve_data_paths(const EnvLookup& env) {
   };
   if (auto dir = env("KELTO_DATA_DIR"); dir && !dir->empty()) {
     std::filesystem::path base = std::filesystem::absolute(*dir);
-    return DataPaths{base.string(), (base / "cache").string()};
+    return DataPaths{base.string(), (base / "cache").string(), (base / "store").string()};
   }
   auto home = absolute("HOME");
   auto data = absolute("XDG_DATA_HOME");
@@ -59,7 +59,8 @@ Result<DataPaths> resolve_data_paths(const EnvLookup& env) {
   if (!data && !home) return fail("neither XDG_DATA_HOME nor HOME is set");
   std::filesystem::path data_base = data ? *data : *home + "/.local/share";
   std::filesystem::path cache_base = cache ? *cache : (home ? *home + "/.cache" : data_base.string());
-  return DataPaths{(data_base / "kelto").string(), (cache_base / "kelto").string()};
+  return DataPaths{(data_base / "kelto").string(), (cache_base / "kelto").string(),
+                   (data_base / "kelto" / "store").string()};
 }
 
 Options parse_options(int argc, char** argv) {

@@ -44,10 +44,11 @@ struct DeployConfig {
 
 Result<DeployConfig> parse_deploy_config(std::string_view json_text);
 
-/// Where the web view keeps local storage and caches.
+/// Where the web view keeps its data and caches, and the page's `kelt_` keys (the file store).
 struct DataPaths {
   std::string data_dir;
   std::string cache_dir;
+  std::string store_dir;  // data_dir/store
 };
 
 using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;

@@ -112,7 +112,68 @@ struct FdCloser {
 
 std::string errno_text() { return std::strerror(errno); }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The last path segment of an address, without query or fragment, percent-decoded.
+std::string url_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  if (auto slash = url.rfind('/'); slash != std::string_view::npos) url.remove_prefix(slash + 1);
+  std::string name;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    int hi = 0, lo = 0;
+    if (url[i] == '%' && i + 2 < url.size() && (hi = hex_digit(url[i + 1])) >= 0 &&
+        (lo = hex_digit(url[i + 2])) >= 0) {
+      name.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      name.push_back(url[i]);
+    }
+  }
+  return name;
+}
+
+// Held while an install runs; the flag clears when the last holder goes, by whatever path.
+class InstallSlot {
+ public:
+  static std::shared_ptr<InstallSlot> take(const std::shared_ptr<std::atomic<bool>>& busy) {
+    if (busy->exchange(true)) return nullptr;
+    return std::shared_ptr<InstallSlot>(new InstallSlot(busy));
+  }
+  InstallSlot(const InstallSlot&) = delete;
+  InstallSlot& operator=(const InstallSlot&) = delete;
+  ~InstallSlot() { busy_->store(false); }
+
+ private:
+  explicit InstallSlot(std::shared_ptr<std::atomic<bool>> busy) : busy_(std::move(busy)) {}
+  std::shared_ptr<std::atomic<bool>> busy_;
+};
+
 }  // namespace
+
+Result<void> check_trusted_comment(std::string_view trusted_comment, const UpdateRelease& release) {
+  for (auto field : split(trusted_comment, '\t')) {
+    if (field.rfind("version:", 0) == 0) {
+      std::string_view named = field.substr(8);
+      auto order = compare_versions(named, release.version);
+      if (!order || order.value() != 0) {
+        return fail("the update's signature is for version " + std::string(named) + ", not " +
+                    release.version);
+      }
+    } else if (field.rfind("file:", 0) == 0) {
+      std::string_view named = field.substr(5);
+      if (named != url_file_name(release.url)) {
+        return fail("the update's signature is for the file " + std::string(named) + ", not " +
+                    url_file_name(release.url));
+      }
+    }
+  }
+  return {};
+}
 
 Result<int> compare_versions(std::string_view a, std::string_view b) {
   auto va = parse_version(a);
@@ -241,6 +302,9 @@ Result<UpdateCheck> Updater::check() const {
     return fail("the update is not signed with Kelto's update key (key " + minisign_key_id_text(signature->key_id) +
                 ")");
   }
+  // The comment is checked here and bound to the download by the signature check of install().
+  if (auto named = check_trusted_comment(signature->trusted_comment, *release); !named)
+    return fail(named.error());
   auto order = compare_versions(release->version, config_.current_version);
   if (!order) return fail(order.error());
   UpdateCheck result;
@@ -281,7 +345,10 @@ void register_updater_commands(Bridge& bridge, const DeployConfig& deploy) {
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) config.target_path = self.string();
   }
-  auto updater = std::make_shared<const Updater>(std::move(config));
+  register_updater_commands(bridge, std::make_shared<const Updater>(std::move(config)));
+}
+
+void register_updater_commands(Bridge& bridge, std::shared_ptr<const Updater> updater) {
   auto busy = std::make_shared<std::atomic<bool>>(false);
 
   bridge.add_command("updater_check", [updater](const Json&, const Reply& reply) {
@@ -298,11 +365,13 @@ void register_updater_commands(Bridge& bridge, const DeployConfig& deploy) {
         reply);
   });
   bridge.add_command("updater_install", [updater, busy](const Json&, const Reply& reply) {
-    if (busy->exchange(true)) return reply(fail("an update is already being installed"));
+    auto slot = InstallSlot::take(busy);
+    if (!slot) return reply(fail("an update is already being installed"));
     Bridge::run_in_thread(
-        [updater, busy]() -> Result<Json> {
+        [updater, slot]() mutable -> Result<Json> {
+          auto held = std::move(slot);  // released when the install returns or throws
           auto installed = updater->install();
-          busy->store(false);
+          held.reset();
           if (!installed) return fail(installed.error());
           // The new version runs from the next start; nothing downloaded is started here.
           return Json{{"installed", true}, {"version", installed->version}, {"restartRequired", true}};

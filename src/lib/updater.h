@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_
 
 /// The feed's key for this build, e.g. "linux-x86_64".
 std::string_view update_platform();
+
+/// Binds a signature to the release the feed describes: when the signature's trusted comment names
+/// a version ("version:1.0.5") or a file ("file:Kelto_1.0.5_amd64.AppImage"), fields separated by
+/// tabs as minisign writes them, each must be the feed's own (the same version; the last segment of
+/// the download address). A comment that names neither says nothing about the release and passes.
+Result<void> check_trusted_comment(std::string_view trusted_comment, const UpdateRelease& release);
 
 struct UpdaterConfig {
   std::string endpoint;         // the feed
@@ -80,5 +87,9 @@ class Updater {
 /// Registers `updater_check` and `updater_install`, configured from the deployment configuration.
 /// The install target is the running executable unless KELTO_UPDATE_TARGET names another file.
 void register_updater_commands(Bridge& bridge, const DeployConfig& deploy);
+
+/// The same commands over a given updater. One install runs at a time; a second is refused until
+/// the first has ended, however it ends.
+void register_updater_commands(Bridge& bridge, std::shared_ptr<const Updater> updater);
 
 }  // namespace kelto

@@ -9,6 +9,7 @@
 
 #include "assets.h"
 #include "bridge.h"
+#include "filestore.h"
 #include "opener.h"
 
 namespace kelto {
@@ -154,11 +155,33 @@ void set_window_icons(GtkWindow* window) {
 
 }  // namespace
 
+void MainWindow::UserScriptUnref::operator()(WebKitUserScript* script) const {
+  if (script) webkit_user_script_unref(script);
+}
+
+void MainWindow::install_bridge_script() {
+  std::string store_json = store_ ? store_snapshot_json(*store_) : "null";
+  std::string script = bridge_script(bridge_->key(), origins_, page_config_, store_json);
+  std::vector<std::string> patterns;
+  for (const auto& o : origins_) patterns.push_back(o + "/*");
+  std::vector<const char*> allow;
+  for (const auto& p : patterns) allow.push_back(p.c_str());
+  allow.push_back(nullptr);
+  std::unique_ptr<WebKitUserScript, UserScriptUnref> fresh(
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr));
+  if (bridge_script_) webkit_user_content_manager_remove_script(content_manager_.get(), bridge_script_.get());
+  webkit_user_content_manager_add_script(content_manager_.get(), fresh.get());
+  bridge_script_ = std::move(fresh);
+  script_generation_ = store_ ? store_->generation() : 0;
+}
+
 Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, const Context& context,
-                                                       Bridge& bridge) {
+                                                       Bridge& bridge, const FileStore* store) {
   std::unique_ptr<MainWindow> self(new MainWindow());
   self->label_ = context.window.label;
   self->bridge_ = &bridge;
+  self->store_ = store;
   self->test_eval_file_ = context.test_eval_file;
   const bool dev = context.options.dev;
   gpointer dev_flag = dev ? GINT_TO_POINTER(1) : nullptr;
@@ -183,17 +206,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   // The bridge: message handler plus the script that only the page's own top frame receives.
   self->content_manager_.reset(webkit_user_content_manager_new());
   bridge.attach(self->content_manager_.get());
-  std::vector<std::string> origins{std::string(kAssetOrigin)};
-  if (dev) origins.emplace_back(kDevOrigin);
-  std::string script = bridge_script(bridge.key(), origins, context.deploy.page);
-  std::vector<std::string> patterns;
-  for (const auto& o : origins) patterns.push_back(o + "/*");
-  const char* allow[] = {patterns[0].c_str(), patterns.size() > 1 ? patterns[1].c_str() : nullptr, nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(self->content_manager_.get(), user_script);
-  webkit_user_script_unref(user_script);
+  self->origins_ = {std::string(kAssetOrigin)};
+  if (dev) self->origins_.emplace_back(kDevOrigin);
+  self->page_config_ = context.deploy.page;
+  self->install_bridge_script();
 
   GRef<WebKitSettings> settings(webkit_settings_new());
   // WebKit's own console output goes to standard error; the bridge forwards console lines to
@@ -210,6 +226,23 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   bridge.set_event_target(self->view_);
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), dev_flag);
+  // A new document of the page (a reload, the reload after its process ended) reads the store as it
+  // is now, not as it was at start-up: the script is renewed before the navigation goes ahead.
+  g_signal_connect(self->view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                     auto* window = static_cast<MainWindow*>(data);
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->store_)
+                       return FALSE;
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
+                     if (main_frame && window->store_->generation() != window->script_generation_) {
+                       window->install_bridge_script();
+                     }
+                     return FALSE;
+                   }),
+                   self.get());
   g_signal_connect(self->view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(self->view_, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(
@@ -220,11 +253,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
       }),
       nullptr);
   g_signal_connect(self->view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-                     std::fprintf(stderr, "[Window] the page's process ended (%d); reloading\n", reason);
-                     webkit_web_view_reload(view);
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                     static_cast<MainWindow*>(data)->page_process_ended(reason);
                    }),
-                   nullptr);
+                   self.get());
   g_signal_connect(
       self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* window = static_cast<MainWindow*>(data);
@@ -273,11 +305,53 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
                      return TRUE;
                    }),
                    nullptr);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->view_));
+  // The page, or in its place, once its process has ended too often, a message with a Reload button.
+  self->stack_ = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(self->stack_, GTK_WIDGET(self->view_), "page");
+  gtk_stack_add_named(self->stack_, self->make_crash_message(), "crashed");
   gtk_widget_show(GTK_WIDGET(self->view_));
+  gtk_stack_set_visible_child_name(self->stack_, "page");
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->stack_));
+  gtk_widget_show(GTK_WIDGET(self->stack_));
 
   webkit_web_view_load_uri(self->view_, context.start_url.c_str());
   return self;
+}
+
+void MainWindow::page_process_ended(int reason) {
+  if (crash_reloads_.reload_after_crash(CrashReloads::Clock::now())) {
+    std::fprintf(stderr, "[Window] the page's process ended (%d); reloading\n", reason);
+    webkit_web_view_reload(view_);
+    return;
+  }
+  std::fprintf(stderr,
+               "[Window] the page's process ended (%d) again after %d reloads within a minute; "
+               "showing the Reload button\n",
+               reason, CrashReloads::kMaxReloads);
+  gtk_stack_set_visible_child_name(stack_, "crashed");
+  gtk_widget_grab_focus(reload_button_);
+}
+
+GtkWidget* MainWindow::make_crash_message() {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  GtkWidget* text = gtk_label_new("The planner stopped unexpectedly several times in a row.");
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  reload_button_ = gtk_button_new_with_label("Reload");
+  gtk_widget_set_halign(reload_button_, GTK_ALIGN_CENTER);
+  g_signal_connect(reload_button_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* window = static_cast<MainWindow*>(data);
+                     std::fprintf(stderr, "[Window] reloading the page\n");
+                     gtk_stack_set_visible_child_name(window->stack_, "page");
+                     webkit_web_view_reload(window->view_);
+                   }),
+                   this);
+  gtk_container_add(GTK_CONTAINER(box), text);
+  gtk_container_add(GTK_CONTAINER(box), reload_button_);
+  gtk_widget_show_all(box);
+  return box;
 }
 
 MainWindow::~MainWindow() {

@@ -74,9 +74,9 @@ after(async () => {
   await session?.close();
 });
 
-test('the page sees window.__KELTO__ with invoke, listen, open and the deployment configuration', () => {
+test('the page sees window.__KELTO__ with invoke, listen, open, the deployment configuration and the file store', () => {
   assert.equal(report.kind, 'object');
-  assert.deepEqual(report.api, ['config', 'invoke', 'listen', 'open']);
+  assert.deepEqual(report.api, ['config', 'invoke', 'listen', 'open', 'store']);
   assert.equal(report.listen, 'function');
 });
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,55 @@ TEST_F(StandIn, AMissingRunnerFailsWithTheSystemError) {
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), "Failed to run osascript: No such file or directory");
   EXPECT_FALSE(osascript_on_path(dir_.string()));
+}
+
+// Whether a process has ended (gone, or a zombie nobody has reaped yet).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  auto close = stat.rfind(") ");
+  return stat.empty() || (close != std::string::npos && stat[close + 2] == 'Z');
+}
+
+TEST_F(StandIn, AHungOrChattyRunnerIsKilledWithEverythingItStarted) {
+  const RunLimits limits{std::chrono::milliseconds(500), 1024 * 1024};
+  struct Case {
+    std::string name;
+    std::string body;  // writes the ids of the processes it starts to ./pids first
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"never ends", "sleep 30\n", "osascript timed out after 500 ms"},
+      {"closes its output but never ends", "exec >/dev/null 2>&1\nsleep 30\n",
+       "osascript timed out after 500 ms"},
+      {"leaves a child holding the output", "sleep 30 &\necho $! >> \"$d/pids\"\necho half a line\n",
+       "osascript timed out after 500 ms"},
+      {"writes without end", "yes\n", "osascript wrote more than 1 MB of output"},
+      {"writes errors without end", "yes >&2\n", "osascript wrote more than 1 MB of output"},
+      {"writes a little over the limit and ends", "head -c 1048577 /dev/zero\n",
+       "osascript wrote more than 1 MB of output"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "pids");
+    install("d=\"$(dirname \"$0\")\"\necho $$ >> \"$d/pids\"\n" + c.body);
+    auto started = std::chrono::steady_clock::now();
+    auto out = run_osascript("x", limits);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(out.ok()) << c.name;
+    EXPECT_EQ(out.error(), c.error) << c.name;
+    EXPECT_LT(took, std::chrono::seconds(5)) << c.name;
+    std::ifstream pids(dir_ / "pids");
+    for (pid_t pid; pids >> pid;) {
+      bool gone = false;
+      for (int i = 0; i < 200 && !(gone = ended(pid)); ++i) ::usleep(10000);
+      EXPECT_TRUE(gone) << c.name << ": process " << pid << " still runs";
+    }
+  }
+  // Exactly at the limit, and ending in time: the output as it is.
+  install("head -c 1048576 /dev/zero | tr '\\0' k\n");
+  auto full = run_osascript("x", limits);
+  ASSERT_TRUE(full.ok()) << full.error();
+  EXPECT_EQ(full.value(), std::string(1024 * 1024, 'k'));
 }
 
 TEST_F(StandIn, PlatformAvailabilityLooksForAnExecutableOsascriptOnPath) {

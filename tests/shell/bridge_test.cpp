@@ -1,10 +1,17 @@
 // Bridge messages: only this run's key opens the command table; replies and events as the page reads them.
 #include "bridge.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelto {
@@ -79,6 +86,15 @@ TEST(BridgeScript, CarriesTheKeyTheOriginsAndThePageConfiguration) {
   EXPECT_EQ(script.find("__CONFIG__"), std::string::npos);
 }
 
+TEST(BridgeScript, StoredValuesArriveVerbatimEvenWhenTheyLookLikePlaceholders) {
+  const std::string store =
+      json{{"fresh", false}, {"values", {{"kelt_v2", "__KEY__ __CONFIG__ __STORE__ __ORIGINS__"}}}}.dump();
+  auto script = bridge_script("k", {"kelto-app://app"}, json{{"site", {{"name", "__STORE__"}}}}, store);
+  EXPECT_NE(script.find("let storeData = " + store + ";"), std::string::npos);
+  EXPECT_NE(script.find(R"(config: freeze({"site":{"name":"__STORE__"}}))"), std::string::npos);
+  EXPECT_NE(bridge_script("k", {}, json::object()).find("let storeData = null;"), std::string::npos);
+}
+
 TEST(BridgeEvents, AnEventCallsThePagesDispatcherWithTheJsonPayload) {
   EXPECT_EQ(event_script("deep-link", R"("kelto://auth?code=1&state=2")"),
             R"(window.__KELTO__ && window.__KELTO__.__emit("deep-link", "kelto://auth?code=1&state=2");)");
@@ -112,6 +128,67 @@ TEST(BridgeCommands, AnUnknownCommandIsNotFoundAndAKnownOneRuns) {
   bridge.dispatch("echo", json{{"a", 1}}, record);
   bridge.dispatch("nope", json::object(), record);
   EXPECT_EQ(answers, (std::vector<std::string>{R"({"a":1})", "error: command nope not found"}));
+}
+
+// Records the thread that destroys it (a stand-in for the page's WebKit reply and JavaScript values).
+struct ReleaseProbe {
+  std::promise<std::thread::id>* released;
+  ~ReleaseProbe() { released->set_value(std::this_thread::get_id()); }
+};
+
+void run_main_context_until(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(BridgeThreads, AWorkerThatEndsAfterTheAnswerLeavesTheReplyToTheMainThread) {
+  const auto main_thread = std::this_thread::get_id();
+  std::promise<std::thread::id> released;
+  auto released_on = released.get_future();
+  std::atomic<bool> main_is_past_the_answer{false};
+  std::promise<void> worker_ended;
+  // Held by the work, so the worker ends only once the main thread is past the answer.
+  auto hold_worker = std::shared_ptr<void>(nullptr, [&](void*) {
+    while (!main_is_past_the_answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker_ended.set_value();
+  });
+  std::thread::id answered_on;
+  auto probe = std::shared_ptr<ReleaseProbe>(new ReleaseProbe{&released});
+  Bridge::run_in_thread([hold_worker]() -> Result<json> { return json("done"); },
+                        [probe, &answered_on](Result<json> r) {
+                          EXPECT_EQ(r.value(), json("done"));
+                          answered_on = std::this_thread::get_id();
+                        });
+  hold_worker.reset();
+  probe.reset();
+
+  run_main_context_until([&] { return answered_on != std::thread::id(); });
+  main_is_past_the_answer = true;
+  ASSERT_EQ(worker_ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  run_main_context_until(
+      [&] { return released_on.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+
+  EXPECT_EQ(answered_on, main_thread);
+  ASSERT_EQ(released_on.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(released_on.get(), main_thread);
+}
+
+TEST(BridgeThreads, AReplyWhoseLastCopyGoesOnAnotherThreadIsReleasedOnTheMainThread) {
+  const auto main_thread = std::this_thread::get_id();
+  std::promise<std::thread::id> released;
+  auto released_on = released.get_future();
+  auto probe = std::shared_ptr<ReleaseProbe>(new ReleaseProbe{&released});
+  int answers = 0;
+  Reply reply = main_thread_reply([probe, &answers](Result<json>) { ++answers; });
+  probe.reset();
+  reply(json(nullptr));  // answered on the main thread, as a command that keeps a copy elsewhere does
+  std::thread([copy = std::move(reply)]() mutable { copy = nullptr; }).join();
+
+  run_main_context_until(
+      [&] { return released_on.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  EXPECT_EQ(answers, 1);
+  ASSERT_EQ(released_on.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(released_on.get(), main_thread);
 }
 
 }  // namespace

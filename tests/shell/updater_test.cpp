@@ -13,14 +13,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
+#include "bridge.h"
 #include "http.h"
 #include "minisign.h"
 #include "updater.h"
@@ -145,10 +153,12 @@ class SigningDir : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   /// Signs `file` with the key `name`; `legacy` makes an "Ed" signature over the file itself.
-  std::string sign(const fs::path& file, const std::string& name, bool legacy = false) {
+  std::string sign(const fs::path& file, const std::string& name, bool legacy = false,
+                   const std::string& comment = "kelto 1.0.5") {
     fs::path sig = file.string() + ".minisig";
-    std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + (dir_ / (name + ".key")).string() +
-                      "' -m '" + file.string() + "' -x '" + sig.string() + "' -t 'kelto 1.0.5' >/dev/null 2>&1";
+    std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s '" +
+                      (dir_ / (name + ".key")).string() + "' -m '" + file.string() + "' -x '" + sig.string() +
+                      "' -t '" + comment + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return read_text(sig);
   }
@@ -311,9 +321,9 @@ class UpdaterFlow : public SigningDir {
 
   /// Serves `artifact` signed by `signer` (and, when given, a different file's signature) as `version`.
   void publish(const std::string& version, const std::string& artifact, const std::string& signer,
-               const std::string& signed_bytes = "") {
+               const std::string& signed_bytes = "", const std::string& comment = "kelto 1.0.5") {
     write_text(dir_ / "artifact", signed_bytes.empty() ? artifact : signed_bytes);
-    std::string sig = sign(dir_ / "artifact", signer);
+    std::string sig = sign(dir_ / "artifact", signer, false, comment);
     server_.put("/k.bin", artifact);
     nlohmann::json feed{{"version", version},
                         {"notes", "Better focus"},
@@ -402,6 +412,113 @@ TEST_F(UpdaterFlow, AFeedThatCannotBeReadOrAnUnconfiguredUpdaterChangesNothing) 
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), "updates are not configured in this build");
   EXPECT_EQ(read_text(target_), "old kelto");
+}
+
+TEST(UpdateSignatures, ATrustedCommentThatNamesAVersionOrFileMustNameTheFeedsOwn) {
+  UpdateRelease release;
+  release.version = "1.0.5";
+  release.url = "https://keltoplan.com/updates/Kelto%201.0.5_amd64.AppImage?sha=1#x";
+  struct Case {
+    std::string comment;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"kelto 1.0.5", true},
+      {"", true},
+      {"timestamp:1767225600", true},
+      {"version:1.0.5", true},
+      {"version:v1.0.5", true},
+      {"timestamp:1767225600\tfile:Kelto 1.0.5_amd64.AppImage\thashed", true},
+      {"version:1.0.5\tfile:Kelto 1.0.5_amd64.AppImage", true},
+      {"version:1.0.3", false},
+      {"version:1.0.5-rc.1", false},
+      {"version:", false},
+      {"version:latest", false},
+      {"timestamp:1767225600\tfile:Kelto 1.0.3_amd64.AppImage\thashed", false},
+      {"file:Kelto%201.0.5_amd64.AppImage", false},
+      {"file:", false},
+      {"version:1.0.5\tfile:Kelto 1.0.3_amd64.AppImage", false},
+      {"file:Kelto 1.0.5_amd64.AppImage\tversion:1.0.3", false},
+  };
+  for (const auto& c : cases) {
+    auto checked = check_trusted_comment(c.comment, release);
+    EXPECT_EQ(checked.ok(), c.accepted) << c.comment << (checked.ok() ? "" : ": " + checked.error());
+  }
+}
+
+TEST_F(UpdaterFlow, AnOlderSignedBuildOfferedAsNewerIsRefused) {
+  publish("1.0.5", "kelto 1.0.3", "key", "", "version:1.0.3\tfile:k.bin");
+  auto check = updater().check();
+  ASSERT_FALSE(check.ok());
+  EXPECT_EQ(check.error(), "the update's signature is for version 1.0.3, not 1.0.5");
+  EXPECT_FALSE(updater().install().ok());
+  EXPECT_EQ(read_text(target_), "old kelto");
+  EXPECT_EQ(server_.hits("/k.bin"), 0);
+
+  // minisign's own comment names the file: signed as another file, refused; as this one, installed.
+  publish("1.0.5", "new kelto", "key", "", "timestamp:1767225600\tfile:kelto-1.0.3.bin\thashed");
+  EXPECT_FALSE(updater().install().ok());
+  EXPECT_EQ(read_text(target_), "old kelto");
+  publish("1.0.5", "new kelto", "key", "", "timestamp:1767225600\tfile:k.bin\thashed");
+  auto installed = updater().install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_text(target_), "new kelto");
+}
+
+// ---- The commands: one install at a time, however the last one ended -----------------------------
+
+Result<nlohmann::json> call(Bridge& bridge, const std::string& cmd) {
+  std::optional<Result<nlohmann::json>> answer;
+  bridge.dispatch(cmd, nlohmann::json::object(),
+                  [&](Result<nlohmann::json> r) { answer.emplace(std::move(r)); });
+  while (!answer) g_main_context_iteration(nullptr, TRUE);
+  return std::move(*answer);
+}
+
+TEST(UpdaterCommands, AnInstallThatFailsOrThrowsLetsTheNextOneRun) {
+  // A usable key (any 32 bytes), so that each install gets as far as reading the feed.
+  std::string key_line = base64(std::string("Ed") + std::string(8, '\1') + std::string(32, '\2'));
+  struct Case {
+    std::string name;
+    std::function<Result<std::string>()> feed;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"the feed cannot be read", [] { return Result<std::string>(fail("offline")); },
+       "cannot read the update feed: offline"},
+      {"reading it throws", []() -> Result<std::string> { throw std::runtime_error("out of memory"); },
+       "out of memory"},
+      {"reading it throws something else", []() -> Result<std::string> { throw 42; }, "the command failed"},
+  };
+  for (const auto& c : cases) {
+    std::atomic<int> reads{0};
+    std::promise<void> release_first;
+    auto first_may_end = release_first.get_future().share();
+    const UpdaterConfig config{"https://keltoplan.com/updates/desktop/latest.json", key_line, "1.0.4",
+                               "/nonexistent/kelto"};
+    auto updater = std::make_shared<const Updater>(config, [&](const std::string&, std::size_t) {
+      if (reads++ == 0) first_may_end.wait();  // the first install is still running
+      return c.feed();
+    });
+    Bridge bridge;
+    register_updater_commands(bridge, updater);
+
+    std::optional<Result<nlohmann::json>> first;
+    bridge.dispatch("updater_install", nlohmann::json::object(),
+                    [&](Result<nlohmann::json> r) { first.emplace(std::move(r)); });
+    auto meanwhile = call(bridge, "updater_install");
+    ASSERT_FALSE(meanwhile.ok());
+    EXPECT_EQ(meanwhile.error(), "an update is already being installed") << c.name;
+    release_first.set_value();
+    while (!first) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_FALSE(first->ok());
+    EXPECT_EQ(first->error(), c.error) << c.name;
+
+    auto next = call(bridge, "updater_install");
+    ASSERT_FALSE(next.ok());
+    EXPECT_EQ(next.error(), c.error) << c.name;
+    EXPECT_EQ(reads, 2) << c.name;
+  }
 }
 
 TEST_F(UpdaterFlow, AFailedReplacementLeavesNoTemporaryFileBehind) {

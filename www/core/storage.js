@@ -1,11 +1,124 @@
-// The one way to local storage. Failures (storage full, unavailable, refused) are swallowed:
-// the caller's state in memory survives, and its next write simply tries again.
-import { KEY_PREFIX } from './storage-keys.js';
+// The one way to the application's stored `kelt_` keys.
+//
+// Inside the desktop shell they live in the shell's file store, because the web view's local
+// storage refuses more than about 5 MB and a long-kept plan grows past that. The stored values
+// arrive with the bridge before the page's first read; reads come from memory; a write goes to
+// memory at once and on to the shell, which puts it on disk off the page's thread. A write the
+// disk refuses (full, read-only) shows one error toast while the fault lasts, and the next write
+// that lands stores again every value the fault held back. On the first start with the file
+// store, the keys found only in local storage are copied into it once; local storage is left as
+// it was (an older version still reads it) and is no longer read.
+//
+// In a plain browser the keys stay in local storage. There, failures (storage full, unavailable,
+// refused) are swallowed: the caller's state in memory survives, and its next write tries again.
+//
+// The three integration tokens are never stored here (tokens.js keeps them).
+import { KEY_PREFIX, TOKEN_KEYS } from './storage-keys.js';
+import { safeCall } from './global.js';
 
+/** The error toast of a write the disk refused. */
+export const STORE_FAULT_MSG = "Couldn't save your changes — the disk may be full or read-only";
+/** The toast once every held-back value is stored again. */
+export const STORE_RECOVERED_MSG = 'Your changes are saved again';
+
+const _KEY_RE = /^kelt_[A-Za-z0-9_-]{1,120}$/;
 const _ls = () => globalThis.localStorage;
+
+/** @type {{ take: Function, set: Function, remove: Function, import: Function } | null | undefined} */
+let _shell; // the shell's file store; null in a plain browser; undefined until first use
+/** @type {Map<string, string>} the stored values (desktop) */
+const _mem = new Map();
+/** Keys whose latest write was refused → the number of that write. */
+const _refused = new Map();
+let _writeNo = 0;
+let _faultShown = false;
+let _catchingUp = false;
+
+/** A key the file store keeps: an application key of the safe character set, not a token. */
+const _storable = (key) => typeof key === 'string' && _KEY_RE.test(key) && !TOKEN_KEYS.includes(key);
+
+/** True inside the desktop shell (its file store), decided once, before the first read or write. */
+function _inShell() {
+  if (_shell === undefined) _open();
+  return _shell !== null;
+}
+
+function _open() {
+  const store = globalThis.__KELTO__?.store;
+  _shell = store && typeof store.take === 'function' ? store : null;
+  if (!_shell) return;
+  const data = _shell.take() ?? {};
+  for (const [k, v] of Object.entries(data.values ?? {})) if (typeof v === 'string') _mem.set(k, v);
+  if (data.fresh) _importLocalStorage();
+}
+
+/** First start with the file store: the keys kept so far in local storage are copied over once. */
+function _importLocalStorage() {
+  /** @type {Record<string, string>} */
+  const entries = {};
+  try {
+    const ls = _ls();
+    for (let i = 0; i < ls.length; i++) {
+      const k = ls.key(i);
+      if (!_storable(k) || _mem.has(k)) continue;
+      const v = ls.getItem(k);
+      if (v !== null) entries[k] = v;
+    }
+  } catch {}
+  const moved = Object.keys(entries);
+  for (const k of moved) _mem.set(k, entries[k]);
+  const no = ++_writeNo;
+  _send(() => _shell.import(entries))
+    .then(
+      () => { if (moved.length) console.info(`[Storage] ${moved.length} keys moved from local storage to the file store`); },
+      (e) => { for (const k of moved) _wasRefused(k, no, e); });
+}
+
+/** Calls the shell now; a throw becomes a rejection. */
+function _send(fn) {
+  try {
+    return Promise.resolve(fn());
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+/** Hands the current value of `key` (or its removal) to the shell; settles when that is on disk. */
+function _writeThrough(key) {
+  const no = ++_writeNo;
+  const text = _mem.get(key);
+  return _send(() => (text === undefined ? _shell.remove(key) : _shell.set(key, text)))
+    .then(() => _landed(key, no), (e) => _wasRefused(key, no, e));
+}
+
+function _wasRefused(key, no, e) {
+  if ((_refused.get(key) ?? 0) < no) _refused.set(key, no);
+  if (_faultShown) return;
+  _faultShown = true;
+  console.error(`[Storage] ${key} was not stored: ${e?.message ?? e}`);
+  safeCall('toast', STORE_FAULT_MSG, 'err');
+}
+
+function _landed(key, no) {
+  if ((_refused.get(key) ?? Infinity) <= no) _refused.delete(key);
+  if (_refused.size === 0) {
+    if (_faultShown) {
+      _faultShown = false;
+      console.info('[Storage] every change is stored again');
+      safeCall('toast', STORE_RECOVERED_MSG, 'success');
+    }
+    return;
+  }
+  // The disk takes writes again: store every value the fault held back (whole values, so the
+  // latest state of each key lands).
+  if (_catchingUp) return;
+  _catchingUp = true;
+  Promise.all([..._refused.keys()].map(_writeThrough)).finally(() => { _catchingUp = false; });
+}
 
 /** The stored text of a key; null when absent or unreadable. */
 export function get(key) {
+  if (_inShell()) return _mem.get(key) ?? null;
   try {
     return _ls().getItem(key);
   } catch {
@@ -13,10 +126,20 @@ export function get(key) {
   }
 }
 
-/** Stores text under a key; false when the write failed. */
+/**
+ * Stores text under a key; true when accepted, false when the write failed (plain browser) or the
+ * key cannot be stored (a token, or not an application key, inside the shell).
+ */
 export function set(key, value) {
   try {
-    _ls().setItem(key, String(value));
+    const text = String(value);
+    if (!_inShell()) {
+      _ls().setItem(key, text);
+      return true;
+    }
+    if (!_storable(key)) return false;
+    _mem.set(key, text);
+    _writeThrough(key);
     return true;
   } catch {
     return false;
@@ -26,7 +149,13 @@ export function set(key, value) {
 /** Removes a key; false when that failed. */
 export function remove(key) {
   try {
-    _ls().removeItem(key);
+    if (!_inShell()) {
+      _ls().removeItem(key);
+      return true;
+    }
+    if (!_storable(key)) return true; // never stored here
+    _mem.delete(key);
+    _writeThrough(key);
     return true;
   } catch {
     return false;
@@ -57,6 +186,7 @@ export function setJSON(key, value) {
 
 /** Every stored key that begins with `prefix` (default: every key of the application). */
 export function keys(prefix = KEY_PREFIX) {
+  if (_inShell()) return [..._mem.keys()].filter((k) => k.startsWith(prefix));
   const out = [];
   try {
     const ls = _ls();
