@@ -46,6 +46,20 @@ export function _startMins(t) {
 }
 
 /**
+ * The tasks that have a start time, by start time; equal times keep the task-list order (the
+ * timeline's drawing order, in the day and the week view alike).
+ * @param {DayTask[]} all  in task-list order
+ */
+export function _scheduledOrder(all) {
+  const keyed = [];
+  for (let i = 0; i < all.length; i++) if (_hasStart(all[i])) keyed.push({ t: all[i], i, m: _startMins(all[i]) });
+  // Array.prototype.sort is stable; the index breaks ties explicitly all the same.
+  return keyed
+    .sort((a, b) => (a.m - b.m) || (Number.isNaN(a.m) - Number.isNaN(b.m)) || a.i - b.i)
+    .map((k) => k.t);
+}
+
+/**
  * The day's tasks split and ordered for the two panes.
  * @param {DayTask[]} all   the tasks of the date, in task-list order
  * @param {(t: DayTask) => boolean} isDone  done on the shown date
@@ -53,12 +67,7 @@ export function _startMins(t) {
  * @returns {{scheduled: DayTask[], unscheduled: DayTask[], queue: DayTask[]}}
  */
 export function _daySelect(all, isDone, opts = {}) {
-  const keyed = all.map((t, i) => ({ t, i, m: _startMins(t) }));
-  // Array.prototype.sort is stable; the index breaks ties explicitly all the same.
-  const scheduled = keyed
-    .filter((k) => _hasStart(k.t))
-    .sort((a, b) => (a.m - b.m) || (Number.isNaN(a.m) - Number.isNaN(b.m)) || a.i - b.i)
-    .map((k) => k.t);
+  const scheduled = _scheduledOrder(all);
   const unscheduled = all.filter((t) => !_hasStart(t));
   let queue = [...scheduled, ...unscheduled];
   if (opts.filter === 'remaining') queue = queue.filter((t) => !isDone(t));
@@ -117,21 +126,22 @@ export function _gridHeight(hStart, hEnd, hPx) {
 
 /**
  * Where a block is drawn. Nothing is clamped: a task before the first hour lies above the grid.
+ * The week view draws smaller blocks (`minPx`) than the day view.
  * @returns {{top: number, height: number, mins: number}}
  */
-export function _blockGeom(t, hStart, hPx) {
+export function _blockGeom(t, hStart, hPx, minPx = MIN_BLOCK_PX) {
   const start = _startMins(t);
   if (Number.isNaN(start)) throw new Error(`unreadable start time "${t?.startTime}"`);
   const dur = Number(t.duration);
   const mins = dur ? dur : DEFAULT_BLOCK_MINS;
   const top = ((start - hStart * 60) / 60) * hPx;
-  const height = Math.max((mins / 60) * hPx - BLOCK_GAP_PX, MIN_BLOCK_PX);
+  const height = Math.max((mins / 60) * hPx - BLOCK_GAP_PX, minPx);
   return { top, height, mins };
 }
 
-/** What a block of that height has room for. */
-export function _blockDetail(height) {
-  return { meta: height > META_MIN_PX, pills: height > PILLS_MIN_PX };
+/** What a block of that height has room for (the week view shows pills from a lower height). */
+export function _blockDetail(height, pillsMinPx = PILLS_MIN_PX) {
+  return { meta: height > META_MIN_PX, pills: height > pillsMinPx };
 }
 
 /** Offset of the now line, or null when the time lies outside the grid. */
@@ -158,13 +168,21 @@ export function _taskColor(t, tags) {
   return typeof c === 'string' && /^#[0-9a-f]{6}$/i.test(c) ? c : DEFAULT_TASK_COLOR;
 }
 
+const _colorVarsMemo = new Map();
+
 /**
  * The CSS custom properties that let the stylesheet tint a block or card: the colour, its
- * channels, and the channels of its brightened form (`lt`).
+ * channels, and the channels of its brightened form (`lt`). Remembered per colour (a week draws
+ * hundreds of blocks in a handful of colours); the result is shared, so read it, never change it.
  */
 export function _colorVars(c) {
-  const lt = brighten(c, 0.45);
-  return { '--c': c, '--rgb': hexToRgb(c), '--lt': lt, '--lt-rgb': hexToRgb(lt) };
+  let vars = _colorVarsMemo.get(c);
+  if (!vars) {
+    const lt = brighten(c, 0.45);
+    vars = Object.freeze({ '--c': c, '--rgb': hexToRgb(c), '--lt': lt, '--lt-rgb': hexToRgb(lt) });
+    if (_colorVarsMemo.size < 512) _colorVarsMemo.set(c, vars);
+  }
+  return vars;
 }
 
 /** Fill of a tag chip in the queue's tag row. */
@@ -174,10 +192,12 @@ export function _tagChipFill(c) {
 
 /**
  * The meta line of a time block: start · length, subtask counts, and the actual time of a done task.
+ * The short form (week view) holds only start · length.
  * @param {(t: string) => string} fmt  display form of a time
  */
-export function _blockMeta(t, done, fmt) {
+export function _blockMeta(t, done, fmt, short = false) {
   const parts = [`${fmt(t.startTime)} · ${Number(t.duration) || DEFAULT_BLOCK_MINS}m`];
+  if (short) return parts[0];
   const subs = Array.isArray(t.subtasks) ? t.subtasks : [];
   if (subs.length) parts.push(`${subs.filter((s) => s && s.done).length}/${subs.length}`);
   if (done && t.actualMinutes != null && t.actualMinutes !== '') parts.push(`${t.actualMinutes}min actual`);

@@ -6,8 +6,9 @@ import { esc } from '../core/text.js';
 import { fmt12, minsToTime, parseDate } from '../core/time.js';
 import { H_END, H_PX, H_START } from '../core/timeline.js';
 import { getTasksForDate, isTaskDoneOnDate } from './recurrence.js';
+import { _onStillBlockPress, _swallowClick, onResizeStart, startDragCreate, taskTouchEnd, taskTouchStart } from './drag.js';
 import {
-  _blockDetail, _blockGeom, _blockMeta, _clickMinutes, _colorVars, _dayHeader, _daySelect, _daySummary,
+  MIN_BLOCK_PX, PILLS_MIN_PX, _blockDetail, _blockGeom, _blockMeta, _clickMinutes, _colorVars, _dayHeader, _daySelect, _daySummary,
   _gridHeight, _hourRows, _isRecurringTask, _nowLineTop, _taskColor,
 } from './day-logic.js';
 import {
@@ -19,28 +20,29 @@ import {
   toggleQueueExpand,
 } from './day-queue.js';
 
-// Where a press on the day column started, so a drag that ends as a click is not taken as one.
-let _pressY = null;
-
 const _styleVars = (vars) => Object.entries(vars).map(([k, v]) => `${k}:${v}`).join(';');
 
 const _host = () => document.getElementById('main-content');
 
 // ---- timeline -------------------------------------------------------------------------------
 
+/** How the day view draws its blocks; the week view passes its own smaller form. */
+export const DAY_BLOCK_LOOK = Object.freeze({ minPx: MIN_BLOCK_PX, pillsMinPx: PILLS_MIN_PX, shortMeta: false });
+
 /**
  * One time block.
  * @param {object} t   the task
  * @param {string} ds  the column's date
+ * @param {{minPx: number, pillsMinPx: number, shortMeta: boolean}} [look]
  */
-export function _blockHtml(t, ds) {
-  const { top, height } = _blockGeom(t, H_START, H_PX);
+export function _blockHtml(t, ds, look = DAY_BLOCK_LOOK) {
+  const { top, height } = _blockGeom(t, H_START, H_PX, look.minPx);
   const done = isTaskDoneOnDate(t, ds);
-  const room = _blockDetail(height);
+  const room = _blockDetail(height, look.pillsMinPx);
   const c = _taskColor(t, S.tags);
   const gcal = t.gcalSource ? `<span class="tb-ic" title="Google Calendar event">${ICON_GCAL}</span>` : '';
   const rec = _isRecurringTask(t) ? '↻ ' : '';
-  const meta = room.meta ? `<div class="tblock-meta">${esc(_blockMeta(t, done, fmt12))}</div>` : '';
+  const meta = room.meta ? `<div class="tblock-meta">${esc(_blockMeta(t, done, fmt12, look.shortMeta))}</div>` : '';
   let pills = '';
   if (room.pills) {
     const tags = (Array.isArray(t.tags) ? t.tags : [])
@@ -52,12 +54,11 @@ export function _blockHtml(t, ds) {
   const note = t.noteId ? `<span class="tblock-note" title="Has linked note">${ICON_NOTE}</span>` : '';
   const cls = ['tblock', done ? 'done' : '', room.meta ? '' : 'compact'].filter(Boolean).join(' ');
   const style = `top:${top}px;height:${height}px;${_styleVars(_colorVars(c))}`;
-  return `<div class="${cls}" data-id="${esc(t.id)}" style="${style}">
-  <button type="button" class="tblock-check${done ? ' checked' : ''}" data-act="tb-check" title="Toggle complete" aria-label="Toggle complete" aria-pressed="${done}">${done ? '✓' : ''}</button>
-  <div class="tblock-title">${gcal}<span class="tblock-title-text">${esc(rec)}${esc(t.title || 'Untitled')}</span></div>
-  ${meta}${pills}${note}
-  <div class="tblock-resize" data-act="resize" aria-hidden="true"></div>
-</div>`;
+  // No white space between the parts: a week draws thousands of blocks, each text node counts.
+  return `<div class="${cls}" data-id="${esc(t.id)}" style="${style}">` +
+    `<button type="button" class="tblock-check${done ? ' checked' : ''}" data-act="tb-check" title="Toggle complete" aria-label="Toggle complete" aria-pressed="${done}">${done ? '✓' : ''}</button>` +
+    `<div class="tblock-title">${gcal}<span class="tblock-title-text">${esc(rec)}${esc(t.title || 'Untitled')}</span></div>` +
+    `${meta}${pills}${note}<div class="tblock-resize" data-act="resize" aria-hidden="true"></div></div>`;
 }
 
 function _timelineHtml(scheduled, ds, isToday) {
@@ -187,20 +188,31 @@ function _wire(root, ds) {
     const handle = e.target.closest('.tblock-resize');
     if (handle) {
       e.stopPropagation();
-      call('onResizeStart', e, handle.closest('.tblock').dataset.id, ds);
+      onResizeStart(e, handle.closest('.tblock').dataset.id, ds);
       return;
     }
-    if (e.target.closest('.tblock')) return;
+    if (e.target.closest('.tblock')) {
+      _onStillBlockPress(e);
+      return;
+    }
     const col = e.target.closest('.day-col');
     if (!col || e.button !== 0) return;
-    _pressY = e.clientY;
-    call('startDragCreate', e, col.dataset.date);
+    startDragCreate(e, col.dataset.date);
   });
+  // Touch: a long press on a block offers to move it to another day.
+  root.addEventListener('touchstart', (e) => {
+    const block = e.target instanceof Element ? e.target.closest('.day-col .tblock[data-id]') : null;
+    if (block) taskTouchStart(e, block.dataset.id);
+  }, { passive: true });
+  root.addEventListener('touchend', taskTouchEnd);
+  root.addEventListener('touchcancel', taskTouchEnd);
   // Ctrl/Cmd + wheel over the gutter zooms: the frame listens for that on every `.time-gutter`.
 }
 
 function _onClick(e, root, ds) {
   if (!(e.target instanceof Element)) return;
+  // The release that ended a resize, a drag-to-create or a long press is not a click.
+  if (_swallowClick) return;
   const act = e.target.closest('[data-act]');
   const qi = e.target.closest('.qi[data-id]');
   const block = e.target.closest('.tblock[data-id]');
@@ -242,7 +254,7 @@ function _onClick(e, root, ds) {
       return;
   }
   if (block) {
-    if (!globalThis._tblockDragging) call('openTaskModal', id);
+    call('openTaskModal', id);
     return;
   }
   if (qi && !qi.classList.contains('qi-error')) {
@@ -251,19 +263,19 @@ function _onClick(e, root, ds) {
   }
   const col = e.target.closest('.day-col');
   if (col && root.contains(col)) {
-    const moved = _pressY !== null && Math.abs(e.clientY - _pressY) > 20;
-    _pressY = null;
-    if (moved || globalThis._tblockDragging) return;
     handleDayClick(e, col.dataset.date);
   }
 }
+
+/** Any timeline column that carries its date: the day view's and the week view's. */
+export const TIMELINE_COL_SEL = '.day-col[data-date], .week-col[data-date]';
 
 /** A click on empty timeline space: a ripple, then a new task at the quarter hour under the pointer. */
 export function handleDayClick(event, date) {
   try {
     const col =
-      (event.currentTarget instanceof Element && event.currentTarget.closest('.day-col')) ||
-      (event.target instanceof Element && event.target.closest('.day-col'));
+      (event.currentTarget instanceof Element && event.currentTarget.closest(TIMELINE_COL_SEL)) ||
+      (event.target instanceof Element && event.target.closest(TIMELINE_COL_SEL));
     if (!col) return;
     const r = col.getBoundingClientRect();
     const y = event.clientY - r.top;

@@ -1,0 +1,148 @@
+// Week and month rendering in Chromium on the shared large plan (10 000 tasks, 500 of them recurring;
+// no notes, which these views never read). Each run calls renderWeek or renderMonth in a task of its
+// own and forces the style and layout they cause. Prints, per view, the median and the slowest run in
+// wall time and in the main thread's CPU time (read from a trace: a busy shared machine disturbs CPU
+// time far less than wall time), and how many blocks the week drew and laid out (the shown week; the
+// neighbouring weeks are added when the page is idle). Also times the first step of a sideways pull
+// when it finds the neighbours not added yet (it adds them and lays out all three weeks).
+// The goal is a median under one frame (16 ms).
+//
+//   node bench/views.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
+/* global renderWeek, renderMonth, setView, applyStripOffset */
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { startServer } from '../scripts/dev-server.js';
+
+const RUNS = Number(process.argv[2] || 30);
+const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
+// The plan is spread around the real today (a fake clock would stop performance.now too).
+const d = new Date();
+const TODAY = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+const BUDGET_MS = 16;
+const VIEWPORTS = [{ width: 1200, height: 800 }, { width: 900, height: 600 }];
+
+const doc = execFileSync('node', [FIXTURE, '--today', TODAY, '--notes', '0'], { maxBuffer: 64 << 20 }).toString();
+const storage = { kelt_v2: doc, kelt_cfg: JSON.stringify({ startView: 'week' }), kelt_onboarded: '1' };
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
+
+async function openPlanner(browser, url, viewport) {
+  const context = await browser.newContext({ viewport });
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
+  await context.addInitScript((seed) => {
+    if (sessionStorage.getItem('__seeded')) return;
+    sessionStorage.setItem('__seeded', '1');
+    for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+  }, storage);
+  const page = await context.newPage();
+  page.setDefaultTimeout(300_000);
+  await page.goto(url);
+  await page.waitForFunction(() => window.__bootTrace?.includes('revealed') && document.querySelector('.week-view'));
+  return { page, context };
+}
+
+/** Runs `body` in the page while tracing; returns its result and the trace events. */
+async function traced(page, body, arg) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Tracing.start', { categories: 'devtools.timeline,blink.user_timing', transferMode: 'ReturnAsStream' });
+  const result = await page.evaluate(body, arg);
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  const { stream } = await complete;
+  let text = '';
+  for (;;) {
+    const chunk = await cdp.send('IO.read', { handle: stream });
+    text += chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.detach();
+  const parsed = JSON.parse(text);
+  return { result, events: parsed.traceEvents || parsed };
+}
+
+/** Wall and CPU time of the timer tasks that hold the marks `prefix0`, `prefix1`, … */
+function taskTimes(events, prefix) {
+  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'TimerFire');
+  const marks = events.filter((e) => typeof e.name === 'string' && e.name.startsWith(prefix) && e.ph !== 'X');
+  const wall = [];
+  const cpu = [];
+  for (const m of marks) {
+    const task = tasks.find((t) => t.tid === m.tid && t.ts <= m.ts && m.ts <= t.ts + t.dur);
+    if (!task) continue;
+    wall.push(task.dur / 1000);
+    if (task.tdur) cpu.push(task.tdur / 1000);
+  }
+  return { wall, cpu };
+}
+
+/** `runs` renders of one view, each in a task of its own, plus (week) the first pull steps. */
+function runView({ view, runs }) {
+  setView(view, { skipTransition: true });
+  const draw = view === 'week' ? () => renderWeek(undefined, 0) : () => renderMonth();
+  const layout = () => void document.documentElement.getBoundingClientRect().height;
+  const task = (fn) => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(fn()), 20)));
+  return (async () => {
+    for (let i = 0; i < 3; i++) await task(() => { draw(); layout(); });
+    for (let i = 0; i < runs; i++) {
+      await task(() => {
+        performance.mark(`render-${i}`);
+        draw();
+        layout();
+      });
+    }
+    const blocks = [...document.querySelectorAll('#main-content .tblock')];
+    const out = {
+      blocks: blocks.length, laidOut: blocks.filter((b) => b.getClientRects().length).length,
+      cells: document.querySelectorAll('.month-cell').length, pills: document.querySelectorAll('.mc-pill').length,
+    };
+    if (view === 'week') {
+      for (let i = 0; i < Math.ceil(runs / 3); i++) {
+        await task(draw);
+        await task(() => {
+          performance.mark(`pull-${i}`);
+          applyStripOffset(1, false);
+          layout();
+        });
+      }
+      out.pulled = document.querySelectorAll('#main-content .tblock').length;
+      await task(draw);
+    }
+    return out;
+  })();
+}
+
+const server = await startServer({ port: 0 });
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  headless: true,
+});
+let over = false;
+try {
+  for (const viewport of VIEWPORTS) {
+    const { page, context } = await openPlanner(browser, server.url + '/', viewport);
+    const at = `${viewport.width}×${viewport.height}`;
+    for (const view of ['week', 'month']) {
+      const { result: r, events } = await traced(page, runView, { view, runs: RUNS });
+      const t = taskTimes(events, 'render-');
+      const what = view === 'week' ? `${r.blocks} blocks drawn, ${r.laidOut} laid out` : `${r.cells} cells, ${r.pills} pills`;
+      console.log(`views: render${view === 'week' ? 'Week' : 'Month'} at ${at}, style and layout included, ${t.cpu.length} runs: ` +
+        `CPU ${fmt(t.cpu)}; wall ${fmt(t.wall)} (${what}; budget ${BUDGET_MS} ms)`);
+      if (median(t.cpu) > BUDGET_MS) over = true;
+      if (view === 'week') {
+        const p = taskTimes(events, 'pull-');
+        console.log(`views: first pull step at ${at} (adds the neighbouring weeks: ${r.pulled} blocks), ${p.cpu.length} runs: ` +
+          `CPU ${fmt(p.cpu)}; wall ${fmt(p.wall)}`);
+      }
+    }
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+if (over) {
+  console.error('views: a view takes more than one frame');
+  process.exitCode = 1;
+}
