@@ -165,16 +165,15 @@ describe('sidebar timer sessions', () => {
     await page.clock.runFor(2000);
     const s = await shown(page);
     assert.match(s.card, /pomo-urgent/);
-    // The colour change is a short CSS transition (real time, not the fake clock).
-    const stroke = async () => {
-      await page.waitForTimeout(500);
-      return page.$eval('#pomo-ring-prog', (e) => getComputedStyle(e).stroke);
-    };
-    assert.equal(await stroke(), 'rgb(201, 92, 92)');
+    // The colour change is a short CSS transition (real time, not the fake clock): wait until the
+    // ring settles on the colour.
+    const settlesOn = (want) => page.waitForFunction(
+      (w) => getComputedStyle(document.getElementById('pomo-ring-prog')).stroke === w, want, { timeout: 10_000 });
+    await settlesOn('rgb(201, 92, 92)');
     await page.evaluate(() => setPomoMode('short'));
-    assert.equal(await stroke(), 'rgb(106, 171, 94)');
+    await settlesOn('rgb(106, 171, 94)');
     await page.evaluate(() => setPomoMode('work'));
-    assert.equal(await stroke(), 'rgb(132, 179, 125)');
+    await settlesOn('rgb(132, 179, 125)');
   });
 
   test('a timer longer than 99 minutes shows every minute digit', async () => {

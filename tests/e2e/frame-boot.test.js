@@ -53,15 +53,10 @@ test('the delayed starts run at their times', async () => {
 });
 
 test('the first-run introduction opens at reveal only until it was finished', async () => {
-  for (const [storage, want] of [[{}, true], [{ kelt_onboarded: '1' }, false]]) {
-    const r = await b.open({ goto: false, storage });
-    // An introduction overlay in the page, as the introduction provides it.
-    await r.page.addInitScript(() => document.addEventListener('readystatechange', () => {
-      if (document.readyState === 'interactive') document.body.insertAdjacentHTML('beforeend', '<div class="overlay" id="onboard-overlay"><div class="modal"></div></div>');
-    }));
-    await r.page.goto(r.url + '/');
+  for (const [onboarded, want] of [[false, true], [true, false]]) {
+    const r = await b.open({ onboarded });
     await r.page.waitForFunction(() => window.__bootTrace?.includes('booted'), null, { polling: 50 });
-    assert.equal(await r.page.evaluate(() => document.getElementById('onboard-overlay').classList.contains('open')), want);
+    assert.equal(await r.page.evaluate(() => !!document.getElementById('onboard-overlay')?.classList.contains('open')), want);
     assert.equal((await trace(r.page)).includes('onboarding'), want);
   }
 });

@@ -27,6 +27,8 @@ export function useBrowser(serverOpts = {}) {
    * Opens the planner in a fresh context.
    * @param {object} [o]
    * @param {Record<string,string>} [o.storage]  local storage before the first load (not re-applied on reload)
+   * @param {boolean} [o.onboarded]  false: no `kelt_onboarded` in the seed, so the first-run introduction
+   *   shows; by default it is seeded (unless `storage` names the key itself)
    * @param {string|number|Date} [o.clock]  installs Playwright's fake clock at that time before load
    * @param {string} [o.tz]  time zone id (default America/New_York)
    * @param {{width:number,height:number}} [o.viewport]  default 1200 × 800
@@ -44,12 +46,13 @@ export function useBrowser(serverOpts = {}) {
     env.contexts.push(context);
     // Nothing on the page may reach the outside network.
     await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
-    if (o.storage) {
+    const seed = { ...(o.onboarded === false ? {} : { kelt_onboarded: '1' }), ...o.storage };
+    if (Object.keys(seed).length) {
       await context.addInitScript((seed) => {
         if (sessionStorage.getItem('__seeded')) return;
         sessionStorage.setItem('__seeded', '1');
         for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
-      }, o.storage);
+      }, seed);
     }
     if (o.prepare) await o.prepare(context);
     const page = await context.newPage();

@@ -24,6 +24,7 @@ export const TASK_WRITES = Object.freeze({
   resize: _rule(false, false, false), //       a block's length dragged
   moveDays: _rule(false, false, false), //     moved to tomorrow or next week
   dayMove: _rule(false, false, false), //      moved to a chosen day (long press)
+  carryOver: _rule(false, false, false), //    yesterday's unfinished task carried to today (counts a move)
   someday: _rule(false, false, false), //      an existing task parked in the someday list
   somedayNew: _rule(true, true, false), //     a new task made straight into the someday list
   promote: _rule(false, false, false), //      a someday task scheduled

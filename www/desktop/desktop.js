@@ -9,6 +9,7 @@ import { toast } from '../frame/toast.js';
 import { closeModal } from '../frame/modal.js';
 import { openShortcuts } from '../frame/help.js';
 import { deepLinkUrl, deepLinkParams, routeDeepLink, callbackAddress } from './deeplink-logic.js';
+import { openInBrowser } from './opener.js';
 
 const LOG = '[DeepLink]';
 const KBD_HINT_ID = 'kbd-hint-btn';
@@ -32,14 +33,6 @@ function _signInPage() {
   return typeof page === 'string' ? page : '';
 }
 
-/** Opens an address in the user's browser through the shell. */
-async function _openInBrowser(url) {
-  const bridge = _bridge();
-  if (typeof bridge?.open === 'function') return bridge.open(url);
-  if (typeof bridge?.invoke === 'function') return bridge.invoke('opener_open', { path: url });
-  throw new Error('the desktop shell is not available');
-}
-
 /** Desktop sign-in: opens the hosted sign-in page in the browser, which comes back with a link. */
 export async function _desktopBrowserAuth() {
   const page = _signInPage();
@@ -48,7 +41,7 @@ export async function _desktopBrowserAuth() {
     return;
   }
   try {
-    await _openInBrowser(page);
+    await openInBrowser(page);
     _browserAuthPending = true;
     _authErr("Sign-in opened in your browser. You'll be redirected back automatically.");
   } catch (e) {

@@ -9,8 +9,10 @@ import * as pomoUi from './pomo-ui.js';
 import * as focusMode from './focus-mode.js';
 import * as notify from './notify.js';
 import * as reminders from './reminders.js';
+import { checkReschedulePrompt, reschedTask, reschedAll, checkReschedEmpty, closeReschedule, showTaskResolution, resolveTask } from './resched.js';
 
 expose({ playSound, beep, AMBIENT_KINDS, _initAmbient, setAmbient, startAmbient, stopAmbient, launchConfetti, getConfettiColors, _checkBurst,
-  MODES, ...timer, ...pomoUi, ...focusMode, ...notify, ...reminders });
+  MODES, ...timer, ...pomoUi, ...focusMode, ...notify, ...reminders,
+  checkReschedulePrompt, reschedTask, reschedAll, checkReschedEmpty, closeReschedule, showTaskResolution, resolveTask });
 // The focused task, read by the queue's "In Focus" mark.
 exposeLive('_focusTask', focusMode.getFocusTask, () => {});

@@ -1,6 +1,7 @@
 // The "Help & Guide" dialog: a guide to the planner and the list of keyboard shortcuts, where
 // the seven rebindable ones can be changed.
 import { deployConfig } from '../desktop/deploy.js';
+import { openInBrowser } from '../desktop/opener.js';
 import { byId } from '../core/dom.js';
 import { call } from '../core/global.js';
 import { esc } from '../core/text.js';
@@ -19,7 +20,7 @@ export function guideSections(keys = KEYS) {
     ['Your views', `Week shows seven days side by side on one timeline, with each day's unscheduled tasks above it; Month shows the whole month at a glance, and a click on a day opens it. Focus jumps straight into a distraction-free timer on today's first open task. Use the arrows beside the date, or ← and →, to move through time, and Today to come back.`],
     ['Adding and managing tasks', `Press ${k('newTask')} or "+ New Task" to open the editor: give the task a title, a day, an optional start time and a length, tags, subtasks and a repeat rule. Drag a block to move it, drag its lower edge to change its length, or drag across an empty part of the timeline to create one. Right-click any task for quick actions such as moving it to tomorrow, logging the time it really took or deleting it. Press \` anywhere for quick add: type "standup tomorrow 9am 30min" and Kelto fills in the rest.`],
     ['Someday list', `Not every idea needs a date. Park a task in Someday and it waits there, undated, until you drag it onto a day or give it one in the editor.`],
-    ['Auto-schedule', `Let the planner arrange a day for you: it places the day's unscheduled tasks into free time inside your working hours, hardest first, and leaves calendar events where they are. Unfinished tasks from earlier days are offered for rescheduling when you start the app.`],
+    ['Auto-schedule', `Let the planner arrange a day for you: it places the day's unscheduled tasks into free time inside your working hours, hardest first, and leaves calendar events where they are. Once a day, yesterday's unfinished tasks are offered for today.`],
     ['Tags and difficulty', `Tags colour your tasks and let you filter the queue; add, rename and recolour them from the sidebar. Rate a task easy, medium, hard or dreaded so auto-schedule can put the heavy lifting where your energy is.`],
     ['Focus mode', `Focus mode shows one task, a countdown and its subtasks, with an optional ambient sound. Press ${k('toggleTimer')} to start or pause the sidebar Pomodoro timer at any time; after a few focus sessions you earn a long break.`],
     ['Notes', `Switch to Notes for pages and folders beside your plan. Format as you type, link pages with [[double brackets]], turn a line into a task, and export a page as Markdown, text, HTML or PDF. Search (Ctrl+K) looks through tasks and notes at once.`],
@@ -148,16 +149,7 @@ export function _contactSupport() {
   const addr = _supportAddress();
   if (!addr) return;
   const url = `mailto:${addr}?subject=${encodeURIComponent(SUPPORT_SUBJECT)}`;
-  try {
-    const bridge = globalThis.__KELTO__;
-    if (bridge && typeof bridge.open === 'function') {
-      Promise.resolve(bridge.open(url)).catch((e) => call('toast', `Could not open your mail app: ${e?.message || e}`, 'err'));
-    } else {
-      globalThis.location.href = url;
-    }
-  } catch (e) {
-    call('toast', `Could not open your mail app: ${e?.message || e}`, 'err');
-  }
+  openInBrowser(url).catch((e) => call('toast', `Could not open your mail app: ${e?.message || e}`, 'err'));
 }
 
 /** Keeps a waiting rebind from outliving its dialog. */

@@ -5,6 +5,7 @@ import { S } from '../core/state.js';
 import { fmtDate, parseDate } from '../core/time.js';
 import { safeCallFor } from '../core/global.js';
 import { rolloverStep, msToNextDay } from './rollover-logic.js';
+import { BOOT_TIMING } from './boot.js';
 
 const CHECK_MS = 60_000;
 const _safe = safeCallFor('[Day]');
@@ -14,7 +15,19 @@ let _midnight = 0;
 let _installed = false;
 
 /** Names run after the day changed: reminders and the once-a-day prompts, where they exist. */
-const NEW_DAY_CALLS = ['scheduleNotifRebuild', 'checkAndUpdateStreak', 'checkReschedulePrompt', 'checkFocusForecast', 'checkDailyRecapToast'];
+const NEW_DAY_CALLS = ['scheduleNotifRebuild', 'checkAndUpdateStreak', 'checkFocusForecast', 'checkDailyRecapToast'];
+
+/** The carry-over prompt comes as long after the day change as after a start, and waits while a dialog is open. */
+let _promptTimer = 0;
+
+function _reschedPromptLater() {
+  clearTimeout(_promptTimer);
+  const ms = BOOT_TIMING.reschedulePrompt;
+  _promptTimer = setTimeout(function run() {
+    if (document.querySelector('.overlay.open')) _promptTimer = setTimeout(run, ms);
+    else _safe('checkReschedulePrompt');
+  }, ms);
+}
 
 function _armMidnight() {
   clearTimeout(_midnight);
@@ -33,6 +46,7 @@ export function checkDayRollover() {
   if (step.shownDay !== shown) S.cur = parseDate(step.shownDay);
   _safe('render');
   for (const name of NEW_DAY_CALLS) _safe(name);
+  _reschedPromptLater();
   return true;
 }
 

@@ -6,4 +6,4 @@ export {
 } from './editor.js';
 export { openDurWheel, confirmDurWheel, openTimeDial, dialConfirm, dialClearTime, _refreshDurBtn, _refreshTimeBtn } from './editor-wheels.js';
 export { addSubtask, removeSubtaskAnimated } from './editor-subtasks.js';
-export { pickNoteForTask, selectNoteForTask, unlinkNoteFromTask, jumpToLinkedNote } from './editor-notes.js';
+export { pickNoteForTask, selectNoteForTask, unlinkNoteFromTask, jumpToLinkedNote, _relinkNotes } from './editor-notes.js';
