@@ -277,9 +277,13 @@ describe('clicks on the timeline and its blocks', () => {
         const r = col.getBoundingClientRect();
         return { x: r.left + r.width / 2, y: r.top + ((m - H_START * 60) / 60) * H_PX };
       }, c.mins);
+      // The ripple removes itself when its animation ends: record that it came.
+      await page.evaluate(() => new MutationObserver((recs) => {
+        if (recs.some((r) => [...r.addedNodes].some((n) => n.classList?.contains('day-ripple')))) globalThis.__rippled = true;
+      }).observe(document.body, { childList: true, subtree: true }));
       await page.mouse.click(pt.x, pt.y);
       assert.deepEqual(await calls(page, 'openTaskModal'), [[null, DAY, c.want]]);
-      assert.ok(await page.$('.day-ripple'), 'a ripple marks the click');
+      assert.ok(await page.evaluate(() => globalThis.__rippled === true), 'a ripple marks the click');
     });
   }
 

@@ -39,7 +39,8 @@ export async function openPlanner(b, { tasks = [], pages = [], cfg = {}, viewpor
 export async function openEditor(page, ...args) {
   await page.evaluate((a) => globalThis.openTaskModal(...a), args);
   await page.waitForSelector('#task-overlay.open');
-  await page.waitForTimeout(450); // the opening morph
+  // The opening morph has ended once the modal loses its opening class.
+  await page.waitForFunction(() => !document.querySelector('#task-overlay .modal.genie-opening'));
 }
 
 /** The stored copy of a task (what a restart would see). */

@@ -98,8 +98,7 @@ test('on a wide window the title has focus; Tab walks the fields in order and Es
   const { page } = await openPlanner(b);
   await page.click('#add-btn');
   await page.waitForSelector('#task-overlay.open');
-  await page.waitForTimeout(150);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'task-title');
+  await page.waitForFunction(() => document.activeElement.id === 'task-title');
   // The date field's own parts (month, day, year) take Tab stops of their own: they count once.
   const order = [];
   for (let i = 0; i < 12 && order.length < 5; i++) {

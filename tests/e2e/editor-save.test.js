@@ -15,8 +15,14 @@ test('an empty title is refused with a shake and a toast, and nothing is stored'
   const { page } = await openPlanner(b);
   await openEditor(page, null, FUTURE);
   await page.fill('#task-title', '   ');
+  // The shake class goes again when its animation ends: record that it came at all.
+  await page.evaluate(() => {
+    const title = document.getElementById('task-title');
+    new MutationObserver(() => { if (title.classList.contains('tm-shake')) globalThis.__shook = true; })
+      .observe(title, { attributes: true, attributeFilter: ['class'] });
+  });
   await page.click('#task-save-btn');
-  assert.ok(await page.evaluate(() => document.getElementById('task-title').classList.contains('tm-shake')));
+  assert.ok(await page.evaluate(() => globalThis.__shook === true), 'the title shakes');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'task-title');
   assert.ok((await toasts(page)).some((t) => t.includes('Please enter a task title')));
   await page.click('#task-someday-btn');

@@ -154,13 +154,21 @@ TEST(BridgeThreads, AWorkerThatEndsAfterTheAnswerLeavesTheReplyToTheMainThread) 
   });
   std::thread::id answered_on;
   auto probe = std::shared_ptr<ReleaseProbe>(new ReleaseProbe{&released});
-  Bridge::run_in_thread([hold_worker]() -> Result<json> { return json("done"); },
+  // The work waits until the test has dropped its own copies: were the worker to end first, the
+  // last copy of `hold_worker` would be the test's, and its release would wait on itself.
+  std::promise<void> copies_dropped;
+  std::shared_future<void> dropped = copies_dropped.get_future().share();
+  Bridge::run_in_thread([hold_worker, dropped]() -> Result<json> {
+                          dropped.wait();
+                          return json("done");
+                        },
                         [probe, &answered_on](Result<json> r) {
                           EXPECT_EQ(r.value(), json("done"));
                           answered_on = std::this_thread::get_id();
                         });
   hold_worker.reset();
   probe.reset();
+  copies_dropped.set_value();
 
   run_main_context_until([&] { return answered_on != std::thread::id(); });
   main_is_past_the_answer = true;
