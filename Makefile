@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 NODE_TEST = node --test --test-reporter=tap --test-concurrency=1
 
-.PHONY: all deps build run dev test lint test-shell test-page test-e2e test-desktop bench clean
+.PHONY: all deps build run dev package check-deb-install test lint test-shell test-page test-e2e test-desktop bench clean
 
 all: build
 
@@ -22,6 +22,15 @@ run: build
 # The shell on the dev server (start `npm run dev` in another terminal first).
 dev: build
 	$(BUILD)/kelto --dev
+
+# The Debian package, build/kelto_VERSION_ARCH.deb (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs that package into a throw-away Debian root and opens a kelto:// link there (slow:
+# downloads the dependencies from Debian; not part of `make test`).
+check-deb-install: build
+	BUILD=$(BUILD) scripts/check-deb-install.sh
 
 test: build
 	$(MAKE) --no-print-directory lint test-shell test-page test-e2e test-desktop

@@ -38,6 +38,13 @@ convert -size 1024x1024 xc:none \
   "$tmp/tray.png"
 png "$tmp/tray.png" 64 icons/tray-icon.png
 
+# The installed application icon at the hicolor sizes, under the application id (the scalable
+# and symbolic SVGs beside them in data/icons are drawn by hand from the same shapes).
+for s in 16 24 32 48 64 128 256 512; do
+  mkdir -p "data/icons/hicolor/${s}x${s}/apps"
+  png "$tmp/mark.png" "$s" "data/icons/hicolor/${s}x${s}/apps/com.keltoplan.desktop.png"
+done
+
 # Page icons.
 for s in 16 32 48; do png "$tmp/mark.png" "$s" "$tmp/fav-$s.png"; done
 convert "$tmp"/fav-{16,32,48}.png www/favicon.ico

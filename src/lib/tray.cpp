@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kTrayId = "main";
 constexpr const char* kIconName = "kelto-tray-symbolic";
+// The installed symbolic icon (data/icons), which panels recolour to match themselves.
+constexpr const char* kInstalledIconName = "com.keltoplan.desktop-symbolic";
 constexpr const char* kItemIdKey = "kelto-tray-item-id";
 // A mid grey reads on light and dark panels alike (the grey of the stock symbolic icons).
 constexpr unsigned kSymbolicGrey = 0xbebebe;
@@ -106,13 +108,18 @@ Result<void> install_tray(App& app) {
   }
   gtk_widget_show_all(menu);
 
+  // Installed, the icon comes from the icon theme; otherwise the embedded image is written where
+  // AppIndicator can find it.
+  const char* icon_name = kIconName;
   std::string icon_dir = app.context().paths.cache_dir + "/tray";
-  if (auto written = write_tray_icon(icon_dir); !written) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kInstalledIconName)) {
+    icon_name = kInstalledIconName;
+  } else if (auto written = write_tray_icon(icon_dir); !written) {
     std::fprintf(stderr, "[Tray] %s\n", written.error().c_str());
   }
 
-  AppIndicator* indicator = app_indicator_new_with_path(kTrayId, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                        icon_dir.c_str());
+  AppIndicator* indicator = app_indicator_new_with_path(
+      kTrayId, icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str());
   if (!indicator) {
     std::fprintf(stderr, "[Tray] the tray icon could not be created; running without it\n");
     return {};
@@ -122,7 +129,7 @@ Result<void> install_tray(App& app) {
   g_object_set_data_full(G_OBJECT(app.gtk_app()), "kelto-tray-menu", menu_ref.release(), g_object_unref);
 
   app_indicator_set_title(indicator, std::string(kProductName).c_str());  // the tooltip and accessible name
-  app_indicator_set_icon_full(indicator, kIconName, std::string(kProductName).c_str());
+  app_indicator_set_icon_full(indicator, icon_name, std::string(kProductName).c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   // The menu opens on a click; the desktop's secondary activation (a middle click) shows the window.
   app_indicator_set_secondary_activate_target(indicator, show_item);

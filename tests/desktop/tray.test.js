@@ -23,7 +23,8 @@ test('the tray offers "Show Kelto" then "Quit Kelto", titled Kelto, with the sym
   const { items } = await waitUntil(() => trayMenuItems(session).catch(() => null), { what: 'the tray menu' });
   assert.deepEqual(items.map((i) => i.label), ['Show Kelto', 'Quit Kelto']);
   assert.match(await trayProperty(session, 'Title'), /'Kelto'/);
-  assert.match(await trayProperty(session, 'IconName'), /kelto-tray-symbolic/);
+  // Its own image, or the installed theme icon when Kelto is installed on this machine.
+  assert.match(await trayProperty(session, 'IconName'), /'(kelto-tray-symbolic|com\.keltoplan\.desktop-symbolic)'/);
   assert.match(await trayProperty(session, 'Id'), /'main'/);
   await app.stop();
 });

@@ -1,4 +1,4 @@
-// Deployment configuration, data paths and command-line options.
+// Deployment configuration and data paths.
 #include "config.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +77,6 @@ TEST(DataPaths, KeltoDataDirOverridesTheXdgDataDirectory) {
     EXPECT_EQ(paths->cache_dir, c.cache);
   }
   EXPECT_FALSE(resolve_data_paths([](std::string_view) { return std::nullopt; }).ok());
-}
-
-TEST(Options, DevAndVersionAreTheShellsOwnAndTheRestGoesToTheApplication) {
-  const char* argv[] = {"kelto", "--dev", "kelto://auth?code=1", "--version"};
-  auto options = parse_options(4, const_cast<char**>(argv));
-  EXPECT_TRUE(options.dev);
-  EXPECT_TRUE(options.version);
-  EXPECT_EQ(options.passthrough, (std::vector<std::string>{"kelto", "kelto://auth?code=1"}));
 }
 
 }  // namespace

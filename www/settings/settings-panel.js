@@ -62,6 +62,7 @@ export function openSettings(_sourceEl) {
   if (!view) return;
   view.innerHTML = _panelHtml(_s);
   _loadAllFonts();
+  safeCall('syncAutostartSwitch');
   const scroll = byId('cfg-scroll');
   scroll?.addEventListener('scroll', _onPanelScroll, { passive: true });
   switchMode('settings');
