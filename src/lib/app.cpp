@@ -9,8 +9,11 @@
 #include <cstdlib>
 
 #include "applecal.h"
+#include "autostart.h"
+#include "cli.h"
 #include "credentials.h"
 #include "deeplink.h"
+#include "backups.h"
 #include "filestore.h"
 #include "opener.h"
 #include "renderer.h"
@@ -134,7 +137,8 @@ Result<void> App::ensure_main_window() {
   for (auto& [name, step] : setup_steps_) {
     if (auto done = step(*this); !done) return fail("setup (" + name + "): " + done.error());
   }
-  main_window_->present();
+  // A start at login (`--hidden`) leaves the window in the tray; the page loads and runs all the same.
+  if (!context_.options.hidden) main_window_->present();
   return {};
 }
 
@@ -147,14 +151,25 @@ int App::run(const std::vector<std::string>& args) {
 }
 
 int run(int argc, char** argv) {
-  Options options = parse_options(argc, argv);
-  if (options.version) {
-    std::printf("%s %s\n", std::string(kProductName).c_str(), std::string(kVersion).c_str());
-    return 0;
+  // The command line is answered before anything else starts: help, version and a usage error
+  // open no window and touch no data.
+  CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
+  switch (line.action) {
+    case CliAction::kHelp:
+      std::fputs(help_text().c_str(), stdout);
+      return 0;
+    case CliAction::kVersion:
+      std::fputs(version_text().c_str(), stdout);
+      return 0;
+    case CliAction::kUsageError:
+      std::fprintf(stderr, "%s\n", line.error.c_str());
+      return kUsageErrorStatus;
+    case CliAction::kRun:
+      break;
   }
 
   // 1. The application context.
-  auto context = build_context(std::move(options), process_env);
+  auto context = build_context(std::move(line.options), process_env);
   if (!context) {
     std::fprintf(stderr, "Kelto: failed to create the application context: %s\n", context.error().c_str());
     return kContextFailureStatus;
@@ -189,8 +204,10 @@ int run(int argc, char** argv) {
   // 4. Commands: Apple Calendar, then the shell's own.
   register_applecal_commands(app.bridge());
   register_credential_commands(app.bridge());
+  register_autostart_commands(app.bridge(), process_env);
   register_platform_commands(app.bridge());
   register_store_commands(app.bridge(), *store);
+  register_backup_commands(app.bridge(), *store, app.context().paths.backups_dir);
   app.set_store(store.get());
 
   // 5. Setup steps run once the window `main` exists (App::add_setup_step).
@@ -201,6 +218,7 @@ int run(int argc, char** argv) {
 
   // 7. Run. However the loop ends (tray Quit, SIGTERM, SIGINT), every write the page has handed
   // over is on disk before the process exits.
+  start_daily_backups(app.context().paths.backups_dir, *store);
   int status = app.run(args);
   store->flush();
   return status;

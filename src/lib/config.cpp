@@ -51,7 +51,8 @@ Result<DataPaths> resolve_data_paths(const EnvLookup& env) {
   };
   if (auto dir = env("KELTO_DATA_DIR"); dir && !dir->empty()) {
     std::filesystem::path base = std::filesystem::absolute(*dir);
-    return DataPaths{base.string(), (base / "cache").string(), (base / "store").string()};
+    return DataPaths{base.string(), (base / "cache").string(), (base / "store").string(),
+                     (base / "backups").string()};
   }
   auto home = absolute("HOME");
   auto data = absolute("XDG_DATA_HOME");
@@ -60,22 +61,7 @@ Result<DataPaths> resolve_data_paths(const EnvLookup& env) {
   std::filesystem::path data_base = data ? *data : *home + "/.local/share";
   std::filesystem::path cache_base = cache ? *cache : (home ? *home + "/.cache" : data_base.string());
   return DataPaths{(data_base / "kelto").string(), (cache_base / "kelto").string(),
-                   (data_base / "kelto" / "store").string()};
-}
-
-Options parse_options(int argc, char** argv) {
-  Options options;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (i > 0 && arg == "--dev") {
-      options.dev = true;
-    } else if (i > 0 && arg == "--version") {
-      options.version = true;
-    } else {
-      options.passthrough.emplace_back(arg);
-    }
-  }
-  return options;
+                   (data_base / "kelto" / "store").string(), (data_base / "kelto" / "backups").string()};
 }
 
 std::optional<std::string> process_env(std::string_view name) {

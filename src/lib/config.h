@@ -48,7 +48,8 @@ Result<DeployConfig> parse_deploy_config(std::string_view json_text);
 struct DataPaths {
   std::string data_dir;
   std::string cache_dir;
-  std::string store_dir;  // data_dir/store
+  std::string store_dir;    // data_dir/store
+  std::string backups_dir;  // data_dir/backups
 };
 
 using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
@@ -57,14 +58,12 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
 /// $XDG_CACHE_HOME/kelto (default ~/.cache/kelto). Relative XDG values are ignored, as the XDG rules say.
 Result<DataPaths> resolve_data_paths(const EnvLookup& env);
 
-/// Command-line options the shell itself reads; the rest go to GApplication (URIs to open).
+/// Command-line options the shell itself reads (cli.h); the rest go to GApplication (URIs to open).
 struct Options {
   bool dev = false;
-  bool version = false;
+  bool hidden = false;                   // start in the tray, the window not shown
   std::vector<std::string> passthrough;  // argv[0] and what the shell does not consume
 };
-
-Options parse_options(int argc, char** argv);
 
 /// Everything start-up needs, built before any window exists.
 struct Context {

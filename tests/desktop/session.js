@@ -8,7 +8,7 @@
 //   const win = await app.window();             // { id, x, y, width, height, frame }
 //   await app.stop(); await session.close();
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync, chmodSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, chmodSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -143,16 +143,40 @@ export async function startSession({ keyring = false } = {}) {
   return session;
 }
 
+/** The data folder the app will use with this environment (KELTO_DATA_DIR, else XDG). */
+function dataDirOf(env, cwd) {
+  if (env.KELTO_DATA_DIR) return resolve(cwd, env.KELTO_DATA_DIR);
+  return join(env.XDG_DATA_HOME || join(env.HOME, '.local/share'), 'kelto');
+}
+
+/**
+ * Marks the first-run introduction as done in the app's file store (one file per key), so it
+ * does not cover the planner. A data folder without a store is left alone: it is a profile of an
+ * earlier version, whose keys the page still has to move over from local storage. A folder that
+ * cannot be written is left to the test that made it so.
+ */
+function seedOnboarded(dataDir) {
+  const storeDir = join(dataDir, 'store');
+  if (existsSync(dataDir) && !existsSync(storeDir)) return;
+  try {
+    mkdirSync(storeDir, { recursive: true });
+    if (!existsSync(join(storeDir, 'kelt_onboarded'))) writeFileSync(join(storeDir, 'kelt_onboarded'), '1');
+  } catch {}
+}
+
 /**
  * Starts the app in the session.
  * @param {object} session
- * @param {{ args?: string[], env?: object, evalScript?: Function|string, prefix?: string[], cwd?: string }} [opts]
+ * @param {{ args?: string[], env?: object, evalScript?: Function|string, prefix?: string[], cwd?: string,
+ *   onboarded?: boolean }} [opts]
  *   evalScript: run in the page after it has loaded (KELTO_TEST_EVAL); a function is called and what
  *   it returns (or resolves to) is reported back through the console as JSON, read by `result()`.
  *   prefix: a command the binary runs under (e.g. unshare).
+ *   onboarded: false leaves the data folder as it is, so a fresh one shows the first-run introduction.
  */
-export function launch(session, { args = [], env = {}, evalScript, prefix = [], cwd } = {}) {
+export function launch(session, { args = [], env = {}, evalScript, prefix = [], cwd, onboarded = true } = {}) {
   const fullEnv = { ...session.env, ...env };
+  if (onboarded) seedOnboarded(dataDirOf(fullEnv, cwd || session.tmp));
   if (evalScript) {
     const file = join(session.tmp, `eval-${Date.now()}-${Math.random().toString(16).slice(2)}.js`);
     const body = typeof evalScript === 'function'
@@ -257,3 +281,13 @@ export async function windowInfo(id, env) {
     mapped: /Map State: IsViewable/.test(info),
   };
 }
+
+/**
+ * An eval script for `launch`: `body` (statements; may await) runs once the page has booted (WebKit
+ * reports the load before the module scripts have run), and what it returns is read by `result()`.
+ */
+export const afterBoot = (body) => `Promise.resolve().then(async () => {
+  while (!(globalThis.__bootTrace || []).includes('booted')) await new Promise((r) => setTimeout(r, 20));
+  ${body}\n}).then(
+  (r) => console.log('[KeltoTest] ' + JSON.stringify({ ok: true, value: r === undefined ? null : r })),
+  (e) => console.log('[KeltoTest] ' + JSON.stringify({ ok: false, error: String(e && e.message || e) })));`;

@@ -4,7 +4,7 @@ import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { startSession, run, waitUntil } from './session.js';
+import { startSession, run, waitUntil, afterBoot } from './session.js';
 
 let session;
 
@@ -55,15 +55,7 @@ const PAGE_HELPERS = `
   };
 `;
 
-/**
- * An eval script: `body` runs in the page with the helpers above, once the page has booted (WebKit
- * reports the load before the module scripts have run); what it returns is the result.
- */
-const pageScript = (body) => `Promise.resolve().then(async () => { ${PAGE_HELPERS}
-  while (!(globalThis.__bootTrace || []).includes('booted')) await sleep(20);
-  ${body}\n}).then(
-  (r) => console.log('[KeltoTest] ' + JSON.stringify({ ok: true, value: r === undefined ? null : r })),
-  (e) => console.log('[KeltoTest] ' + JSON.stringify({ ok: false, error: String(e && e.message || e) })));`;
+const pageScript = (body) => afterBoot(`${PAGE_HELPERS}\n${body}`);
 
 function launchIn(dataDir, body, opts = {}) {
   const app = session.launch({ ...opts, env: { KELTO_DATA_DIR: dataDir, ...opts.env }, evalScript: pageScript(body) });

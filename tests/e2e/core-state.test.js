@@ -123,7 +123,7 @@ describe('state in the page', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('a storage that refuses writes loses nothing in memory, shows nothing and leaves kelt_last_modified', async () => {
+  test('a storage that refuses writes loses nothing in memory, says so once and leaves kelt_last_modified', async () => {
     const { page, errors } = await b.open({ storage: { kelt_last_modified: '1700000000000' } });
     await ready(page);
     const got = await page.evaluate(() => {
@@ -150,7 +150,9 @@ describe('state in the page', () => {
       globalThis.toast = real;
       return { threw, toasts, titles: S.tasks.map((t) => t.title), sounds: CFG.sounds, v2: localStorage.getItem('kelt_v2') };
     });
-    assert.deepEqual(got, { threw: false, toasts: [], titles: ['Kept'], sounds: false, v2: null });
+    assert.deepEqual(got, {
+      threw: false, toasts: [["Couldn't save your changes — the disk may be full or read-only", 'err']], titles: ['Kept'], sounds: false, v2: null,
+    });
     assert.equal(await stored(page, 'kelt_last_modified'), '1700000000000');
     assert.deepEqual(errors, []);
     // The next save, once storage works again, writes everything.

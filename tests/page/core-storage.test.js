@@ -163,3 +163,39 @@ describe('storage inside the desktop shell', () => {
     });
   }
 });
+
+describe('storage in a plain browser', () => {
+  test('a full local storage shows one error toast, keeps nothing half-written, and the next accepted write stores what was held back', async () => {
+    const ls = installMemStore({ kelt_cfg: '{"a":1}' });
+    const shown = recordToasts();
+    const storage = await freshHelper();
+
+    ls.failWrites = true;
+    assert.equal(storage.set('kelt_v2', 'plan-1'), false);
+    assert.equal(storage.set('kelt_cfg', '{"a":2}'), false);
+    assert.equal(storage.remove('kelt_streak'), true, 'a removal never needs room');
+    assert.deepEqual(shown, [['err', storage.STORE_FAULT_MSG]], 'one toast for the whole fault');
+    assert.deepEqual(ls.dump(), { kelt_cfg: '{"a":1}' }, 'the old values stay whole');
+
+    ls.failWrites = false;
+    assert.equal(storage.set('kelt_last_modified', '5'), true);
+    assert.deepEqual(ls.dump(), { kelt_cfg: '{"a":2}', kelt_v2: 'plan-1', kelt_last_modified: '5' });
+    assert.deepEqual(shown.at(-1), ['success', storage.STORE_RECOVERED_MSG]);
+    assert.equal(shown.length, 2);
+  });
+
+  test('a value refused again while others land keeps the fault open without a second toast', async () => {
+    const ls = installMemStore();
+    const shown = recordToasts();
+    const storage = await freshHelper();
+    ls.failWrites = 'kelt_v2';
+    storage.set('kelt_v2', 'big');
+    storage.set('kelt_cfg', 'small');
+    storage.set('kelt_v2', 'bigger');
+    assert.deepEqual(shown.map(([k]) => k), ['err']);
+    ls.failWrites = false;
+    storage.set('kelt_cfg', 'small-2');
+    assert.equal(ls.getItem('kelt_v2'), 'bigger', 'the latest refused value lands');
+    assert.deepEqual(shown.map(([k]) => k), ['err', 'success']);
+  });
+});

@@ -40,3 +40,9 @@ export const TOKEN_KEYS = Object.freeze([KEY.gcalToken, KEY.notionToken, KEY.sla
 
 /** Prefix of the phone packaging's rating-prompt keys (nothing on the desktop reads them). */
 export const RATE_KEY_PREFIX = 'kelt_rate_';
+
+const _STORABLE_RE = /^kelt_[A-Za-z0-9_-]{1,120}$/;
+
+/** A key the desktop's file store and the planner file keep: an application key of a safe
+ *  character set (it becomes a file name), and not a token. */
+export const isStorableKey = (key) => typeof key === 'string' && _STORABLE_RE.test(key) && !TOKEN_KEYS.includes(key);

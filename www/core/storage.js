@@ -9,11 +9,12 @@
 // store, the keys found only in local storage are copied into it once; local storage is left as
 // it was (an older version still reads it) and is no longer read.
 //
-// In a plain browser the keys stay in local storage. There, failures (storage full, unavailable,
-// refused) are swallowed: the caller's state in memory survives, and its next write tries again.
+// In a plain browser the keys stay in local storage. A write it refuses (quota full, storage
+// unavailable) shows the same error toast once; the caller's state in memory survives, and the
+// next write it accepts is followed by every value held back.
 //
 // The three integration tokens are never stored here (tokens.js keeps them).
-import { KEY_PREFIX, TOKEN_KEYS } from './storage-keys.js';
+import { KEY_PREFIX, isStorableKey as _storable } from './storage-keys.js';
 import { safeCall } from './global.js';
 
 /** The error toast of a write the disk refused. */
@@ -21,7 +22,6 @@ export const STORE_FAULT_MSG = "Couldn't save your changes — the disk may be f
 /** The toast once every held-back value is stored again. */
 export const STORE_RECOVERED_MSG = 'Your changes are saved again';
 
-const _KEY_RE = /^kelt_[A-Za-z0-9_-]{1,120}$/;
 const _ls = () => globalThis.localStorage;
 
 /** @type {{ take: Function, set: Function, remove: Function, import: Function } | null | undefined} */
@@ -30,12 +30,13 @@ let _shell; // the shell's file store; null in a plain browser; undefined until 
 const _mem = new Map();
 /** Keys whose latest write was refused → the number of that write. */
 const _refused = new Map();
+/** Plain browser: the values local storage refused (undefined: a removal), by key. */
+const _heldBack = new Map();
+/** Desktop: writes handed to the shell and not yet answered. */
+const _inFlight = new Set();
 let _writeNo = 0;
 let _faultShown = false;
 let _catchingUp = false;
-
-/** A key the file store keeps: an application key of the safe character set, not a token. */
-const _storable = (key) => typeof key === 'string' && _KEY_RE.test(key) && !TOKEN_KEYS.includes(key);
 
 /** True inside the desktop shell (its file store), decided once, before the first read or write. */
 function _inShell() {
@@ -87,8 +88,32 @@ function _send(fn) {
 function _writeThrough(key) {
   const no = ++_writeNo;
   const text = _mem.get(key);
-  return _send(() => (text === undefined ? _shell.remove(key) : _shell.set(key, text)))
+  const done = _send(() => (text === undefined ? _shell.remove(key) : _shell.set(key, text)))
     .then(() => _landed(key, no), (e) => _wasRefused(key, no, e));
+  _inFlight.add(done);
+  done.finally(() => _inFlight.delete(done));
+  return done;
+}
+
+/** Plain browser: writes `text` (undefined removes); true when local storage took it. */
+function _lsWrite(key, text) {
+  const no = ++_writeNo;
+  try {
+    if (text === undefined) _ls().removeItem(key);
+    else _ls().setItem(key, text);
+  } catch (e) {
+    _heldBack.set(key, text);
+    _wasRefused(key, no, e);
+    return false;
+  }
+  _heldBack.delete(key);
+  _landed(key, no);
+  return true;
+}
+
+/** Settles once every write made so far has landed or failed (at once in a plain browser). */
+export function whenStored() {
+  return Promise.allSettled([..._inFlight]).then(() => undefined);
 }
 
 function _wasRefused(key, no, e) {
@@ -113,7 +138,15 @@ function _landed(key, no) {
   // latest state of each key lands).
   if (_catchingUp) return;
   _catchingUp = true;
-  Promise.all([..._refused.keys()].map(_writeThrough)).finally(() => { _catchingUp = false; });
+  if (_inShell()) {
+    Promise.all([..._refused.keys()].map(_writeThrough)).finally(() => { _catchingUp = false; });
+    return;
+  }
+  try {
+    for (const [k, text] of [..._heldBack]) if (!_lsWrite(k, text)) break;
+  } finally {
+    _catchingUp = false;
+  }
 }
 
 /** The stored text of a key; null when absent or unreadable. */
@@ -133,10 +166,7 @@ export function get(key) {
 export function set(key, value) {
   try {
     const text = String(value);
-    if (!_inShell()) {
-      _ls().setItem(key, text);
-      return true;
-    }
+    if (!_inShell()) return _lsWrite(key, text);
     if (!_storable(key)) return false;
     _mem.set(key, text);
     _writeThrough(key);
@@ -149,10 +179,7 @@ export function set(key, value) {
 /** Removes a key; false when that failed. */
 export function remove(key) {
   try {
-    if (!_inShell()) {
-      _ls().removeItem(key);
-      return true;
-    }
+    if (!_inShell()) return _lsWrite(key, undefined);
     if (!_storable(key)) return true; // never stored here
     _mem.delete(key);
     _writeThrough(key);

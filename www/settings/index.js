@@ -7,5 +7,6 @@ import * as keys from './keys.js';
 import * as settingsLogic from './settings-logic.js';
 import * as settingsView from './settings-view.js';
 import * as settingsPanel from './settings-panel.js';
+import * as plannerData from './planner-data.js';
 
-expose({ ...themes, ...fonts, ...grain, ...keys, ...settingsLogic, ...settingsView, ...settingsPanel });
+expose({ ...themes, ...fonts, ...grain, ...keys, ...settingsLogic, ...settingsView, ...settingsPanel, ...plannerData });

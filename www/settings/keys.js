@@ -57,8 +57,15 @@ export function keyDisplay(key) {
   return [...key].length === 1 ? key.toUpperCase() : key;
 }
 
+const _storedKeys = () => readStoredDoc(KEY.keys, (d) => d !== null && typeof d === 'object' && !Array.isArray(d), null, '[Keys]');
+
 /** @type {Record<string, KeyBinding>} */
-export const KEYS = mergeKeys(readStoredDoc(KEY.keys, (d) => d !== null && typeof d === 'object' && !Array.isArray(d), null, '[Keys]'));
+export const KEYS = mergeKeys(_storedKeys());
+
+/** Reads the stored bindings again (after the stored keys were replaced, as by a restore). */
+export function reloadKeys() {
+  Object.assign(KEYS, mergeKeys(_storedKeys()));
+}
 
 /** Stores every binding (`key` and `display`) under `kelt_keys`. */
 export function saveKeys() {

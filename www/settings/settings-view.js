@@ -185,6 +185,12 @@ export function _panelHtml(s) {
     _row('Kickoff time', `<input type="time" class="cfg-time" id="cfg-notif-morning-time" value="${esc(CFG.notifMorningTime || '08:00')}">`,
       { id: 'cfg-row-morning-time', hidden: !CFG.notifMorning, cls: 'cfg-row-sub' }),
     _row('Motivation nudge', _sw('cfg-notif-motivation', CFG.notifMotivation, 'onchange="_cfgNotifToggle(\'notifMotivation\', this)"'), { sub: 'An afternoon word of encouragement.' }),
+    // The shell keeps the login entry; the switch is filled from it once the panel shows (syncAutostartSwitch).
+    desktop ? _row('Start at login', _sw('cfg-autostart', false, 'onchange="toggleAutostart(this)"'),
+      { sub: 'Open Kelto in the tray when you log in.', id: 'cfg-row-autostart' }) : '',
+    _row('Planner data', `<div class="cfg-data-btns"><button type="button" class="cfg-btn" id="cfg-export" onclick="exportPlanner()">Export planner…</button>
+      <button type="button" class="cfg-btn" id="cfg-restore" onclick="restorePlanner()">Restore from file…</button></div>`,
+      { sub: desktop ? 'Every task, tag, note and setting in one file. A backup is also kept each day.' : 'Every task, tag, note and setting in one file.', cls: 'cfg-row-data' }),
   ].join('');
 
   return `<div class="cfg-shell" role="region" aria-label="Settings">
