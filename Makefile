@@ -23,7 +23,7 @@ run: build
 dev: build
 	$(BUILD)/kelto --dev
 
-# The Debian package, build/kelto_VERSION_ARCH.deb (CPack; dependencies from dpkg-shlibdeps).
+# The Debian package, build/kelto-desktop_VERSION_ARCH.deb (CPack; dependencies from dpkg-shlibdeps).
 package: build
 	cd $(BUILD) && cpack -G DEB
 

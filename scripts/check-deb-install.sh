@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Kelto package into a fresh, throw-away Debian root and checks it as a desktop sees it:
-# `apt install ./kelto_*.deb` pulls every dependency from Debian, the menu data holds Kelto, the
+# `apt install ./kelto-desktop_*.deb` pulls every dependency from Debian, the menu data holds Kelto, the
 # software-centre data lists it, the kelto: scheme resolves to it, and a kelto:// link opened with
 # `gio open` reaches the running Kelto's page.
 #
@@ -42,7 +42,7 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LA
 
 step "Package"
 (cd "$BUILD" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
-deb=$(echo "$work"/pkg/kelto_*.deb)
+deb=$(echo "$work"/pkg/kelto-desktop_*.deb)
 [ -f "$deb" ] || { echo "no package was made" >&2; exit 1; }
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KB, Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KB"
 
@@ -63,7 +63,7 @@ in_root sh -c "cd /tmp && apt-get update -q && DEBIAN_FRONTEND=noninteractive ap
   >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; exit 1; }
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/apt.log"
-in_root dpkg-query -W -f='${Package} ${Version} ${Status}\n' kelto
+in_root dpkg-query -W -f='${Package} ${Version} ${Status}\n' kelto-desktop
 in_root kelto --version
 
 step "Tools for the checks (gio, appstreamcli, Xvfb, a session bus)"

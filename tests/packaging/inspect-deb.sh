@@ -26,13 +26,13 @@ fi
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 arch=$(dpkg --print-architecture)
-deb="$work/out/kelto_${version}_${arch}.deb"
+deb="$work/out/kelto-desktop_${version}_${arch}.deb"
 [ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 ok "built $(basename "$deb") ($(du -k "$deb" | cut -f1) KB)"
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = kelto ] && ok "package kelto" || fail "Package is '$(field Package)'"
+[ "$(field Package)" = kelto-desktop ] && ok "package kelto-desktop" || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] && ok "version $version" || fail "Version is '$(field Version)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
