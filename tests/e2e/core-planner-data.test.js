@@ -103,16 +103,17 @@ test('restore names the file date, replaces the planner and settings only once c
 
   // Cancel first: nothing changes.
   await pickFile(page, FILE);
-  await page.waitForSelector('#restore-overlay.open .rs-restore');
-  assert.equal(await page.textContent('#restore-overlay .rs-date'), 'Thursday, December 10, 2026');
+  await page.waitForSelector('#restore-overlay.open .restore-ok');
+  assert.equal(await page.textContent('#restore-overlay .restore-date'), 'Thursday, December 10, 2026');
+  await page.waitForFunction(() => !document.querySelector('#restore-overlay .modal.genie-opening'));
   await page.screenshot({ path: `${SHOTS}/restore-confirm.png` });
-  await page.click('#restore-overlay .rs-cancel');
+  await page.click('#restore-overlay .restore-cancel');
   await page.waitForSelector('#restore-overlay:not(.open)', { state: 'attached' });
   assert.deepEqual(await page.evaluate(() => S.tasks.map((t) => t.title)), ['Write the report']);
 
   await pickFile(page, FILE);
-  await page.waitForSelector('#restore-overlay.open .rs-restore');
-  await page.click('#restore-overlay .rs-restore');
+  await page.waitForSelector('#restore-overlay.open .restore-ok');
+  await page.click('#restore-overlay .restore-ok');
   await page.waitForFunction(() => S.tasks[0]?.title === 'From the backup');
   const seen = await page.evaluate(() => ({
     tasks: S.tasks.map((t) => t.title),

@@ -91,7 +91,7 @@ function _row(t) {
 
 function _buildPrompt(list) {
   const modal = create('div', { class: 'modal rs-modal', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'rs-title' }, [
-    create('button', { type: 'button', class: 'rs-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
+    create('button', { type: 'button', class: 'modal-x rs-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
     create('header', { class: 'rs-head' }, [
       create('h2', { class: 'rs-title serif', id: 'rs-title' }, 'Reschedule Tasks'),
       create('p', { class: 'rs-sub' }, String(_safe('_persContext', 'reschedule') ?? '')),
@@ -221,7 +221,7 @@ const ICONS = {
 
 function _buildResolve() {
   const modal = create('div', { class: 'modal rs-resolve', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'rs-resolve-title' }, [
-    create('button', { type: 'button', class: 'rs-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
+    create('button', { type: 'button', class: 'modal-x rs-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
     create('h2', { class: 'rs-title serif', id: 'rs-resolve-title' }, 'This task keeps moving'),
     create('p', { class: 'rs-sub', id: 'rs-resolve-sub' }),
     create('div', { class: 'rs-task', id: 'rs-resolve-task' }),

@@ -89,7 +89,7 @@ const TEMPLATE = `
     <button type="button" class="tm-btn tm-ghost tm-foot-btn" id="task-cancel-btn" onclick="closeModal('${OVERLAY_ID}')">Cancel</button>
     <button type="button" class="tm-btn tm-primary tm-foot-btn" id="task-save-btn" onclick="submitTask()">Save Task</button>
   </div>
-  <button type="button" class="tm-x" aria-label="Close" title="Close" onclick="closeModal('${OVERLAY_ID}')">×</button>
+  <button type="button" class="modal-x tm-x" aria-label="Close" title="Close" onclick="closeModal('${OVERLAY_ID}')">×</button>
 
   <div class="tm-picker-layer" id="dur-picker" hidden>
     <div class="tm-picker" role="dialog" aria-modal="true" aria-labelledby="dur-picker-title">

@@ -99,7 +99,7 @@ function _buildModal() {
       ]),
       create('button', { type: 'button', class: 'tm-btn tm-primary tag-add-btn', dataset: { act: 'add' } }, '+ Add Tag'),
     ]),
-    create('button', { type: 'button', class: 'tag-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
+    create('button', { type: 'button', class: 'modal-x tag-x', 'aria-label': 'Close', title: 'Close', dataset: { act: 'close' } }, '×'),
   ]);
 
   name.addEventListener('keydown', (e) => {

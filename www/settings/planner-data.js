@@ -96,8 +96,8 @@ export function offerRestore(text) {
   }
   _pending = parsed;
   const ov = plannerOverlay(RESTORE_OVERLAY_ID, 'restore-overlay', _buildDialog);
-  ov.querySelector('.rs-date').textContent = fileDateText(parsed.created);
-  ov.querySelector('.rs-note').textContent = _shell()
+  ov.querySelector('.restore-date').textContent = fileDateText(parsed.created);
+  ov.querySelector('.restore-note').textContent = _shell()
     ? 'Your planner as it is now is backed up first.'
     : 'Export your planner first if you may want it back.';
   safeCall('genieOpen', RESTORE_OVERLAY_ID); // focus starts on "Cancel": Enter never replaces the plan
@@ -105,13 +105,13 @@ export function offerRestore(text) {
 }
 
 function _buildDialog() {
-  return create('div', { class: 'modal restore-modal', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'rs-title' }, [
-    create('h2', { class: 'rs-title serif', id: 'rs-title' }, 'Restore planner?'),
-    create('p', { class: 'rs-text' }, ['Your planner will be replaced by the one saved on ', create('strong', { class: 'rs-date' }), '.']),
-    create('p', { class: 'rs-note' }),
+  return create('div', { class: 'modal restore-modal', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'restore-title' }, [
+    create('h2', { class: 'restore-title serif', id: 'restore-title' }, 'Restore planner?'),
+    create('p', { class: 'restore-text' }, ['Your planner will be replaced by the one saved on ', create('strong', { class: 'restore-date' }), '.']),
+    create('p', { class: 'restore-note' }),
     create('div', { class: 'md-actions' }, [
-      create('button', { type: 'button', class: 'md-btn md-cancel rs-cancel', onclick: () => { _pending = null; safeCall('closeModal', RESTORE_OVERLAY_ID); } }, 'Cancel'),
-      create('button', { type: 'button', class: 'md-btn md-move rs-restore', onclick: () => confirmRestore() }, 'Restore'),
+      create('button', { type: 'button', class: 'md-btn md-cancel restore-cancel', onclick: () => { _pending = null; safeCall('closeModal', RESTORE_OVERLAY_ID); } }, 'Cancel'),
+      create('button', { type: 'button', class: 'md-btn md-move restore-ok', onclick: () => confirmRestore() }, 'Restore'),
     ]),
   ]);
 }
