@@ -2,6 +2,7 @@
 // overloaded days, the best morning for deep work, the headline, the suggestion and the bars.
 // Pure: every input is an argument, so node runs it unchanged.
 import { getTasksForDate, _dateKey, _weekdayOf } from '../planner/recurrence.js';
+import { _hasStart } from '../planner/day-logic.js';
 import { timeMins } from '../core/time.js';
 import {
   isCalendarTask, isHeavy, isWorkDay, durationOrZero, scheduleWindows,
@@ -100,9 +101,6 @@ export function addDaysKey(ds, n) {
   return d.toISOString().slice(0, 10);
 }
 
-function _hasStart(t) {
-  return typeof t?.startTime === 'string' && t.startTime !== '';
-}
 
 /**
  * Whether the forecast should open now. The first rule that applies decides: not a Monday, or

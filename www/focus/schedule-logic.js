@@ -3,6 +3,7 @@
 // placements out without changing anything; `applySchedulePlan` then writes them onto the tasks,
 // so a caller can take its undo snapshot only when something was placed.
 import { getTasksForDate, _dateKey, _weekdayOf } from '../planner/recurrence.js';
+import { _hasStart } from '../planner/day-logic.js';
 import { timeMins, minsToTime } from '../core/time.js';
 
 /** @typedef {import('../core/types.js').Task} Task */
@@ -112,9 +113,6 @@ export function durationOrZero(t) {
   return _positiveMins(t?.duration) ?? 0;
 }
 
-function _hasStart(t) {
-  return typeof t?.startTime === 'string' && t.startTime !== '';
-}
 
 /**
  * Whether the date's weekday is a work day.

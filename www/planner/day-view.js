@@ -6,7 +6,8 @@ import { esc } from '../core/text.js';
 import { fmt12, minsToTime, parseDate } from '../core/time.js';
 import { H_END, H_PX, H_START } from '../core/timeline.js';
 import { getTasksForDate, isTaskDoneOnDate } from './recurrence.js';
-import { _onStillBlockPress, _swallowClick, onResizeStart, startDragCreate, taskTouchEnd, taskTouchStart } from './drag.js';
+import { _onStillBlockPress, _swallowClick, onResizeStart, startDragCreate } from './drag.js';
+import { taskTouchEnd, taskTouchStart } from './drag-touch.js';
 import {
   MIN_BLOCK_PX, PILLS_MIN_PX, _blockDetail, _blockGeom, _blockMeta, _clickMinutes, _colorVars, _dayHeader, _daySelect, _daySummary,
   _gridHeight, _hourRows, _isRecurringTask, _nowLineTop, _taskColor,

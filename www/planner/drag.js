@@ -1,24 +1,26 @@
 // Changing tasks on the timelines directly: carrying a block to another time or day (week view),
 // dragging a block's bottom edge to change its length and drawing out a span on empty timeline to
-// start a new task (both views), and on touch screens a long press on a day-view block to move it
-// to another day. A gesture lives from the press to the release: its listeners sit on the document
-// for that time only, one gesture runs at a time, and Escape or a lost release (the window loses
-// focus, or the pointer moves with no button held) cancels it without changing anything.
+// start a new task (both views). Beside it: the landing outline (drag-hint.js), the keyboard nudge
+// (drag-keys.js) and the long press of touch screens (drag-touch.js). A gesture lives from the
+// press to the release: its listeners sit on the document for that time only, one gesture runs at
+// a time, and Escape or a lost release (the window loses focus, or the pointer moves with no button
+// held) cancels it without changing anything.
 // Columns are any element carrying `data-date`; blocks are `.tblock[data-id]` inside them. A view
 // re-rendered mid-gesture is found again by those attributes.
 import { exposeLive, has, safeCallFor } from '../core/global.js';
 import { create } from '../core/dom.js';
 import { S } from '../core/state.js';
 import { findTask, updateTask } from '../core/task-store.js';
-import { fmt12, fmtDate, minsToTime, parseDate, timeMins } from '../core/time.js';
+import { fmt12, minsToTime, timeMins } from '../core/time.js';
 import { getHEnd, getHPx, getHStart } from '../core/timeline.js';
 import { getTasksForDate, _isRecurring, _shortDateLabel } from './recurrence.js';
-import { _showRecurDragPopup, _showRecurMovePopup } from './recur-popup.js';
-import { _blockDetail, _colorVars, _taskColor } from './day-logic.js';
+import { _showRecurDragPopup } from './recur-popup.js';
+import { _blockDetail, _hasStart } from './day-logic.js';
 import { openTaskModal } from './editor.js';
 import { el as editorEl } from './editor-dom.js';
 import { _refreshDurBtn } from './editor-wheels.js';
 import * as L from './drag-logic.js';
+import { showDropHint, clearDropHint } from './drag-hint.js';
 
 const _safe = safeCallFor('[Drag]');
 
@@ -44,6 +46,9 @@ export let _swallowClick = false;
 /** The running gesture (one at a time): { kind, move(e), up(e), cancel(), stale } or null. */
 let _gesture = null;
 
+/** True while a gesture runs. */
+export const _gestureRunning = () => _gesture !== null;
+
 const _hStart = () => getHStart();
 const _hEnd = () => getHEnd();
 const _hPx = () => getHPx();
@@ -60,8 +65,14 @@ function _markRelease() {
   }, 0);
 }
 
+/** Sets or clears the mark that the coming click ends a gesture (the long press holds it until
+ *  its touch ends). */
+export function _setSwallowClick(v) {
+  _swallowClick = !!v;
+}
+
 /** Redraws the current view: the frame's render, or the view alone while the frame is absent. */
-function _redraw() {
+export function _redraw() {
   if (has('render')) _safe('render');
   else if (S.view === 'week') _safe('renderWeek');
   else _safe('renderDay');
@@ -260,58 +271,6 @@ function _scrollParent(el) {
   return document.scrollingElement;
 }
 
-const _hasStart = (t) => typeof t?.startTime === 'string' && t.startTime !== '';
-
-// ---- the magnetic snap and the drop outline ---------------------------------------------------
-
-/**
- * The magnetic snap: `start` drawn to the nearest edge of the date's other blocks within 12
- * minutes (the carried task itself is ignored).
- * @param {number} start     minutes, already rounded to a quarter hour
- * @param {number} duration
- * @param {string} date
- */
-export function snapToBlocks(start, duration, date) {
-  return L._snapAmong(start, duration, L._snapCandidates(getTasksForDate(date), drag.id));
-}
-
-/** The drop outline: { el, title, id, height } while shown. */
-let _hint = null;
-
-/**
- * Shows where the carried task would land: an outline in its colour at `startMins` in `column`,
- * as high as its length. One at a time.
- * @param {Element} column
- * @param {number} startMins
- */
-export function showDropHint(column, startMins) {
-  const task = findTask(drag.id);
-  if (!column || !task) return;
-  if (!_hint) {
-    const title = create('span', { class: 'drop-hint-title' });
-    _hint = { el: create('div', { class: 'drop-hint', 'aria-hidden': 'true' }, [title]), title, id: null, height: -1 };
-  }
-  const h = _hint;
-  if (h.id !== task.id) {
-    h.id = task.id;
-    h.title.textContent = String(task.title || 'Untitled');
-    for (const [k, v] of Object.entries(_colorVars(_taskColor(task, S.tags)))) h.el.style.setProperty(k, v);
-  }
-  const height = Math.max(L.HINT_MIN_PX, (L._dropLength(task) / 60) * _hPx());
-  if (height !== h.height) {
-    h.height = height;
-    h.el.style.height = `${height}px`;
-  }
-  h.el.style.transform = `translateY(${L._minsToPx(startMins, _hStart(), _hPx())}px)`;
-  if (h.el.parentNode !== column) column.append(h.el);
-}
-
-/** Removes the drop outline. */
-export function clearDropHint() {
-  if (!_hint) return;
-  _hint.el.remove();
-  _hint = null;
-}
 
 // ---- moving a block (any column carrying a date) ----------------------------------------------
 
@@ -451,7 +410,7 @@ function _moveEnd(g, e) {
 }
 
 /** A move decided: recurring tasks ask how far it reaches, others are moved at once. */
-function _commitDrop(task, fromDate, toDate, time) {
+export function _commitDrop(task, fromDate, toDate, time) {
   if (_isRecurring(task)) {
     // Put down where it was picked up: nothing to ask.
     if (toDate === fromDate && time === task.startTime) return;
@@ -621,7 +580,7 @@ function _resizeEnd(g) {
 }
 
 /** A new length decided (mouse or keyboard): undoable, saved, redrawn and confirmed. */
-function _commitResize(task, mins) {
+export function _commitResize(task, mins) {
   updateTask('resize', task, (t) => {
     t.duration = mins;
   });
@@ -705,219 +664,6 @@ function _createEnd() {
   _refreshDurBtn();
 }
 
-// ---- long press on touch screens (day-view blocks) -----------------------------------------------
-
-/** The held touch: { taskId, date, x, y, timer, fired } or null. */
-let _press = null;
-
-function _onPressMove(e) {
-  const p = _press;
-  const t = e.touches?.[0];
-  if (!p || !t) return;
-  if (Math.hypot(t.clientX - p.x, t.clientY - p.y) > L.LONG_PRESS_SLOP_PX) _dropPress();
-}
-
-// A held touch is this gesture's, not the context menu's (touch screens open it on a long press).
-function _onPressContextMenu(e) {
-  e.preventDefault();
-  e.stopPropagation();
-}
-
-function _dropPress() {
-  if (!_press) return;
-  clearTimeout(_press.timer);
-  _press = null;
-  document.removeEventListener('touchmove', _onPressMove);
-  document.removeEventListener('contextmenu', _onPressContextMenu, true);
-}
-
-function _fireLongPress() {
-  const p = _press;
-  if (!p) return;
-  p.fired = true;
-  _swallowClick = true;
-  try {
-    navigator.vibrate?.(40);
-  } catch {}
-  showMoveTaskDaySheet(p.taskId, p.date);
-}
-
-/**
- * Touch start on a block: held 550 ms without moving more than 10 px, it offers to move the task
- * to another day.
- * @param {TouchEvent} event
- * @param {string} taskId
- */
-export function taskTouchStart(event, taskId) {
-  try {
-    _dropPress();
-    const t = event.touches?.[0];
-    if (!t || event.touches.length > 1) return;
-    const target = event.target instanceof Element ? event.target : null;
-    if (target?.closest('.tblock-check, .tblock-resize')) return;
-    const date = target?.closest('[data-date]')?.dataset.date || fmtDate(S.cur instanceof Date ? S.cur : new Date());
-    _press = { taskId, date, x: t.clientX, y: t.clientY, fired: false, timer: setTimeout(_fireLongPress, L.LONG_PRESS_MS) };
-    document.addEventListener('touchmove', _onPressMove, { passive: true });
-    document.addEventListener('contextmenu', _onPressContextMenu, true);
-  } catch (e) {
-    _report('touch start', e);
-  }
-}
-
-/**
- * Touch end (or cancel): a press that fired is no tap, so neither the editor nor a new task opens.
- * @param {TouchEvent} event
- */
-export function taskTouchEnd(event) {
-  const p = _press;
-  _dropPress();
-  if (!p?.fired) return;
-  if (event?.cancelable) event.preventDefault();
-  setTimeout(() => {
-    _swallowClick = false;
-  }, 0);
-}
-
-const SHEET_ID = 'move-day-overlay';
-/** The task the sheet moves and the occurrence it was opened on. */
-let _sheet = null;
-
-function _sheetEl() {
-  let ov = document.getElementById(SHEET_ID);
-  if (ov) return ov;
-  const input = create('input', { type: 'date', id: 'move-day-input', class: 'md-input', required: true });
-  input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      confirmMoveTaskDay();
-    }
-  });
-  ov = create('div', { id: SHEET_ID, class: 'overlay move-day-overlay' }, [
-    create('div', { class: 'modal move-day-sheet', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'move-day-title' }, [
-      create('div', { class: 'md-grip', 'aria-hidden': 'true' }),
-      create('h3', { class: 'md-title serif', id: 'move-day-title' }, 'Move to day'),
-      create('div', { class: 'md-task', id: 'move-day-task' }),
-      create('label', { class: 'md-field' }, [create('span', { class: 'md-label' }, 'Choose a date'), input]),
-      create('div', { class: 'md-actions' }, [
-        create('button', { type: 'button', class: 'md-btn md-cancel', 'data-act': 'cancel', onclick: () => _closeSheet() }, 'Cancel'),
-        create('button', { type: 'button', class: 'md-btn md-move', 'data-act': 'move', onclick: () => confirmMoveTaskDay() }, 'Move'),
-      ]),
-    ]),
-  ]);
-  ov.addEventListener('click', (e) => {
-    if (e.target !== ov) return;
-    if (has('overlayClick')) _safe('overlayClick', e, SHEET_ID);
-    else _closeSheet();
-  });
-  document.body.append(ov);
-  return ov;
-}
-
-function _closeSheet() {
-  _sheet = null;
-  const ov = document.getElementById(SHEET_ID);
-  if (!ov) return;
-  if (has('closeModal')) _safe('closeModal', SHEET_ID);
-  else ov.classList.remove('open');
-}
-
-/**
- * The sheet "Move to day" for a task. The date field starts on the occurrence pressed for a
- * recurring task, else on the task's date, else today.
- * @param {string} taskId
- * @param {string} [fromDate]  the date of the pressed block
- */
-export function showMoveTaskDaySheet(taskId, fromDate) {
-  try {
-    const task = findTask(taskId);
-    if (!task) return;
-    const today = fmtDate(new Date());
-    const from = _isRecurring(task) ? fromDate || fmtDate(S.cur instanceof Date ? S.cur : new Date()) : task.date || today;
-    _sheet = { taskId: String(task.id), fromDate: from };
-    const ov = _sheetEl();
-    ov.querySelector('#move-day-task').textContent = String(task.title || 'Untitled');
-    ov.querySelector('#move-day-input').value = from;
-    if (has('genieOpen')) _safe('genieOpen', SHEET_ID);
-    else ov.classList.add('open');
-  } catch (e) {
-    _report('move sheet', e);
-  }
-}
-
-/**
- * "Move": the task goes to the chosen date, its time kept (undoable). A recurring task hands over
- * to the choice between this occurrence and the whole series. Without a date nothing happens.
- */
-export function confirmMoveTaskDay() {
-  try {
-    const s = _sheet;
-    const input = document.getElementById('move-day-input');
-    const date = input?.value || '';
-    if (!s || !/^\d{4}-\d{2}-\d{2}$/.test(date)) return;
-    _closeSheet();
-    const task = findTask(s.taskId);
-    if (!task || date === s.fromDate) return;
-    if (_isRecurring(task)) {
-      const days = Math.round((parseDate(date) - parseDate(s.fromDate)) / 86_400_000);
-      _showRecurMovePopup(task, task.id, s.fromDate, date, days);
-      return;
-    }
-    updateTask('dayMove', task, (t) => {
-      t.date = date;
-    });
-    const label = parseDate(date).toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' });
-    _safe('toast', `Moved to ${label}`, 'success');
-  } catch (e) {
-    _report('move to day', e);
-    _redraw();
-    _safe('toast', 'Could not move the task', 'err');
-  }
-}
-
-// ---- keyboard: the block with the J/K ring --------------------------------------------------------
-
-function _typing(el) {
-  return el instanceof Element && (el.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(el.tagName));
-}
-
-/**
- * Alt+Shift+↑/↓ makes the ringed block 15 minutes shorter or longer (never under 15); in the week
- * view Alt+↑/↓ moves it 15 minutes earlier or later. Same writes as the mouse; the ring follows.
- * @param {KeyboardEvent} e
- */
-export function _onNudgeKey(e) {
-  if (!e.altKey || e.ctrlKey || e.metaKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
-  if (_gesture || S.mode !== 'planner' || _typing(e.target)) return;
-  if (document.querySelector('.overlay.open, #recur-popup')) return;
-  const block = document.querySelector('#main-content .tblock[data-id].kb-focus');
-  const task = block && findTask(block.dataset.id);
-  if (!task || !_hasStart(task)) return;
-  const dir = e.key === 'ArrowDown' ? 1 : -1;
-  try {
-    if (e.shiftKey) {
-      e.preventDefault();
-      const mins = L._keyLength(task.duration, dir);
-      if (mins !== Number(task.duration)) _commitResize(task, mins);
-    } else if (S.view === 'week') {
-      const date = block.closest('[data-date]')?.dataset.date;
-      if (!date) return;
-      e.preventDefault();
-      const from = timeMins(task.startTime);
-      const mins = L._clampDrop(from + dir * L.QUARTER, L._dropLength(task), _hStart(), _hEnd());
-      if (mins === from) return;
-      _commitDrop(task, date, date, minsToTime(mins));
-    } else {
-      return;
-    }
-    _safe('setKbFocus', task.id);
-  } catch (err) {
-    _report('keyboard nudge', err);
-    _redraw();
-  }
-}
-
-if (typeof document !== 'undefined') document.addEventListener('keydown', _onNudgeKey);
-
 /** The state of this module under its global names (live: views and other subsystems read them). */
 export function _exposeDragState() {
   exposeLive('drag', () => drag, (v) => Object.assign(drag, v));
@@ -928,7 +674,5 @@ export function _exposeDragState() {
   exposeLive('dragCreate', () => dragCreate, (v) => {
     dragCreate = v;
   });
-  exposeLive('_swallowClick', () => _swallowClick, (v) => {
-    _swallowClick = !!v;
-  });
+  exposeLive('_swallowClick', () => _swallowClick, _setSwallowClick);
 }
