@@ -1,4 +1,5 @@
 #include "assets.h"
+#include "percent.h"
 
 #include <brotli/decode.h>
 
@@ -27,33 +28,9 @@ Result<std::string> decompress(const Asset& asset) {
   return out;
 }
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string asset_path_for(std::string_view request_path) {
-  std::string path;
-  path.reserve(request_path.size() + 11);
-  for (std::size_t i = 0; i < request_path.size(); ++i) {
-    char c = request_path[i];
-    if (c == '%' && i + 2 < request_path.size()) {
-      int hi = hex_value(request_path[i + 1]);
-      int lo = hex_value(request_path[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        path.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    path.push_back(c);
-  }
+  std::string path = percent_decode(request_path);
   if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
   if (path.back() == '/') path += "index.html";
   return path;
