@@ -25,6 +25,8 @@ test('the period label reads in US English for each view', async () => {
   for (const c of cases) {
     const { page, errors } = await openAt(c.clock);
     await page.evaluate((v) => (v === 'someday' ? setDesktopSomeday() : v === 'day' ? goToWeekDay(new Date()) : setView(v, { skipTransition: true })), c.view);
+    // Changing views slides the old content out first; the label follows with the new view.
+    await page.waitForFunction((w) => document.getElementById('period-label').textContent === w, c.want, { timeout: 3000 }).catch(() => {});
     assert.equal(await label(page), c.want, `${c.view} on ${c.clock}`);
     assert.deepEqual(errors, []);
   }

@@ -28,6 +28,8 @@ const sidebar = (page) => page.$$eval('#tags-list .sb-tag-row', (rows) => rows.m
 async function openManager(page, from = '#add-tag-btn') {
   await page.click(from);
   await page.waitForSelector('#tag-overlay.open:not(.closing)');
+  // The dialog grows out of its button; chips only sit still once that has finished.
+  await page.waitForFunction(() => document.querySelector('#tag-overlay .modal').getAnimations({ subtree: true }).every((a) => a.playState !== 'running'));
 }
 
 test('the sidebar counts the live tasks per tag in one pass and shows names as text', async () => {
