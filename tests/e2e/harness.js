@@ -1,22 +1,32 @@
 // Shared set-up for page tests: one dev server and one headless Chromium per test file,
 // a fresh browser context (fresh storage) per page.
-import { before, after } from 'node:test';
+import { before, after, beforeEach, afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startServer } from '../../scripts/dev-server.js';
 
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+  // Nothing on the page may reach the outside network: every other host fails to resolve.
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
 
 /**
  * Registers before/after hooks for the file and returns a factory of pages.
  * @param {{ vendor?: boolean }} [serverOpts] vendor: false serves www/ alone (a plain static server)
  */
 export function useBrowser(serverOpts = {}) {
-  const env = { browser: null, server: null, contexts: [] };
+  const env = { browser: null, server: null, inTest: false, testContexts: [] };
   before(async () => {
     env.server = await startServer({ port: 0, ...serverOpts });
     env.browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
+  });
+  // A test's pages close when it ends, so finished pages do not keep running beside the next test;
+  // pages opened in a suite's `before` live until the file ends.
+  beforeEach(() => { env.inTest = true; });
+  afterEach(async () => {
+    env.inTest = false;
+    const done = env.testContexts.splice(0);
+    await Promise.all(done.map((c) => c.close().catch(() => {})));
   });
   after(async () => {
     await env.browser?.close();
@@ -43,9 +53,7 @@ export function useBrowser(serverOpts = {}) {
       locale: 'en-US',
       reducedMotion: o.reducedMotion || 'no-preference',
     });
-    env.contexts.push(context);
-    // Nothing on the page may reach the outside network.
-    await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
+    if (env.inTest) env.testContexts.push(context);
     const seed = { ...(o.onboarded === false ? {} : { kelt_onboarded: '1' }), ...o.storage };
     if (Object.keys(seed).length) {
       await context.addInitScript((seed) => {
