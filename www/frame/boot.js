@@ -112,23 +112,37 @@ async function _refreshGoogle() {
  * A minute that finds a drag, a sideways pull or its settle running is skipped; the next catches up.
  */
 function _weekTick() {
+  if (document.visibilityState === 'hidden') return;
   if (S.mode !== 'planner' || S.view !== 'week' || call('_weekBusy')) return;
   const scroller = $('#main-content .week-scroll, #main-content [data-week-scroll]');
   call('renderWeek', scroller ? scroller.scrollTop : undefined, 0);
 }
 
+let _cloudPoll = 0;
+
+function _cloudPollWhileShown() {
+  const shown = document.visibilityState !== 'hidden';
+  if (shown && !_cloudPoll) _cloudPoll = setInterval(_guard('Sync', () => call('_pullCloudIfNeeded')), BOOT_TIMING.cloudPoll);
+  else if (!shown && _cloudPoll) {
+    clearInterval(_cloudPoll);
+    _cloudPoll = 0;
+  }
+}
+
 /** The page's periodic timers and lifecycle hooks. */
 function _installPageHooks() {
   installDayRollover();
+  // Hidden in the tray, the page wakes at most once a minute: the week's now line waits for the
+  // window to show, and the cloud poll runs only while the window is shown.
   setInterval(_guard('Week', _weekTick), BOOT_TIMING.weekRefresh);
   setInterval(_guard('Recap', () => call('checkDailyRecapToast')), BOOT_TIMING.recapCheck);
-  setInterval(_guard('Sync', () => {
-    if (document.visibilityState === 'visible') return call('_pullCloudIfNeeded');
-  }), BOOT_TIMING.cloudPoll);
+  _cloudPollWhileShown();
   setInterval(_guard('GCal', _refreshGoogle), BOOT_TIMING.googleRefresh);
 
   document.addEventListener('visibilitychange', _guard('Sync', () => {
+    _cloudPollWhileShown();
     if (document.visibilityState !== 'visible') return;
+    _guard('Week', _weekTick)();
     _guard('Sync', () => call('_pullCloudIfNeeded'))();
     _guard('Sync', () => call('setupCloudListener'))();
     _guard('GCal', _refreshGoogle)();
