@@ -24,8 +24,8 @@ test('chips follow the tag list; a click appends the tag and the first chosen co
   await page.waitForTimeout(300);
   const t2 = await tint();
   assert.equal((t2.glow.match(/radial-gradient/g) || []).length, 2, 'one glow per chosen colour');
-  await page.waitForTimeout(400);
-  assert.notEqual((await tint()).glow, t2.glow, 'the glow keeps moving');
+  // The glow keeps moving: a later frame draws it elsewhere.
+  await page.waitForFunction((g) => document.querySelector('.tm-glow').style.background !== g, t2.glow);
   const chip = await page.evaluate(() => {
     const c = document.querySelector('.tm-chip[data-tag="tg-urgent"]');
     return { pressed: c.getAttribute('aria-pressed'), bg: c.style.getPropertyValue('--chip-bg'), bd: c.style.getPropertyValue('--chip-bd') };
@@ -88,7 +88,7 @@ test('the note picker: a toast without notes, search by title, outside press clo
   assert.match(await page.textContent('#task-note-row'), /Old page/);
   await page.click('.tm-note-x');
   await page.click('#task-note-link-btn');
-  await page.waitForTimeout(120);
+  await page.waitForFunction(() => document.activeElement.id === 'task-note-search', null, { timeout: 5000 }).catch(() => {});
   assert.equal(await page.evaluate(() => document.activeElement.id), 'task-note-search');
   assert.deepEqual(await page.$$eval('.tm-note-opt', (ns) => ns.map((n) => n.textContent)), ['Roadmap <i>2026</i>', 'Untitled', 'Recipes', 'Old page']);
   await page.fill('#task-note-search', 'RE');
