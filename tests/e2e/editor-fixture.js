@@ -13,14 +13,16 @@ export function task(fields) {
 }
 
 /**
- * Opens the planner with `tasks` (and optional notes and settings) stored, and waits until it has booted.
+ * Opens the planner with `tasks` (and optional notes, settings and other stored keys) stored, and
+ * waits until it has booted.
  * @param {ReturnType<import('./harness.js').useBrowser>} b
  */
-export async function openPlanner(b, { tasks = [], pages = [], cfg = {}, viewport, clock = CLOCK } = {}) {
+export async function openPlanner(b, { tasks = [], pages = [], cfg = {}, viewport, clock = CLOCK, storage: extra = {} } = {}) {
   const storage = {
     kelt_onboarded: '1',
     kelt_v2: JSON.stringify({ tasks, notes: { folders: [], pages } }),
     kelt_cfg: JSON.stringify(cfg),
+    ...extra,
   };
   const env = await b.open({ storage, clock, viewport });
   await env.page.waitForFunction(() => typeof globalThis.openTaskModal === 'function' && !document.body.classList.contains('app-booting'));

@@ -223,8 +223,11 @@ test('a second press within 3 seconds soft-deletes the task and clears the note 
     pages: [{ id: 'n1', title: 'Linked', linkedTaskId: 'd' }],
   });
   await openEditor(page, 'd');
+  // Page time stands still between the presses, however slowly a loaded machine makes the clicks.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()));
   await page.click('#task-del-btn');
   await page.click('#task-del-btn');
+  await page.clock.resume();
   await closed(page);
   const d = await storedTask(page, 'd');
   assert.equal(d._deleted, true);

@@ -10,9 +10,12 @@ import * as focusMode from './focus-mode.js';
 import * as notify from './notify.js';
 import * as reminders from './reminders.js';
 import { checkReschedulePrompt, reschedTask, reschedAll, checkReschedEmpty, closeReschedule, showTaskResolution, resolveTask } from './resched.js';
+import { triggerSmartSchedule, smartScheduleDay, _isWorkDay, _checkHardDayWarning } from './schedule.js';
+import { checkFocusForecast, showFocusForecast, closeForecast } from './forecast.js';
 
 expose({ playSound, beep, AMBIENT_KINDS, _initAmbient, setAmbient, startAmbient, stopAmbient, launchConfetti, getConfettiColors, _checkBurst,
   MODES, ...timer, ...pomoUi, ...focusMode, ...notify, ...reminders,
-  checkReschedulePrompt, reschedTask, reschedAll, checkReschedEmpty, closeReschedule, showTaskResolution, resolveTask });
+  checkReschedulePrompt, reschedTask, reschedAll, checkReschedEmpty, closeReschedule, showTaskResolution, resolveTask,
+  triggerSmartSchedule, smartScheduleDay, _isWorkDay, _checkHardDayWarning, checkFocusForecast, showFocusForecast, closeForecast });
 // The focused task, read by the queue's "In Focus" mark.
 exposeLive('_focusTask', focusMode.getFocusTask, () => {});

@@ -15,10 +15,12 @@ let _midnight = 0;
 let _installed = false;
 
 /** Names run after the day changed: reminders and the once-a-day prompts, where they exist. */
-const NEW_DAY_CALLS = ['scheduleNotifRebuild', 'checkAndUpdateStreak', 'checkFocusForecast', 'checkDailyRecapToast'];
+const NEW_DAY_CALLS = ['scheduleNotifRebuild', 'checkAndUpdateStreak', 'checkDailyRecapToast'];
 
 /** The carry-over prompt comes as long after the day change as after a start, and waits while a dialog is open. */
 let _promptTimer = 0;
+/** So does the weekly forecast, after the prompt (it holds itself while a dialog is open). */
+let _forecastTimer = 0;
 
 function _reschedPromptLater() {
   clearTimeout(_promptTimer);
@@ -47,6 +49,8 @@ export function checkDayRollover() {
   _safe('render');
   for (const name of NEW_DAY_CALLS) _safe(name);
   _reschedPromptLater();
+  clearTimeout(_forecastTimer);
+  _forecastTimer = setTimeout(() => _safe('checkFocusForecast'), BOOT_TIMING.focusForecast);
   return true;
 }
 
