@@ -74,6 +74,17 @@
  */
 
 /**
+ * The streak record, stored as `kelt_streak`.
+ * @typedef {object} StreakRecord
+ * @property {string} lastDate  the last date credited, YYYY-MM-DD, or ''
+ * @property {number} count  current streak length in days
+ * @property {string[]} completedDays  dates credited, oldest first; the 14 most recent
+ * @property {string[]} graceDates  dates protected by a grace day; the 30 most recent
+ * @property {string} graceMonth  YYYY-MM of the month whose grace days `graceDaysUsed` counts, or ''
+ * @property {number} graceDaysUsed  grace days used in `graceMonth`
+ */
+
+/**
  * Pomodoro timer state.
  * @typedef {object} PomoState
  * @property {'work'|'short'|'long'} mode

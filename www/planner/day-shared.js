@@ -43,8 +43,21 @@ export function _toggleDone(id, date) {
   return { t, ds, nowDone };
 }
 
-/** The day-complete rule after a toggle; a task that was un-done can never complete the day. */
+/** The evening card looks again this long after every completion toggle (ms). */
+const RECAP_AFTER_TOGGLE_MS = 500;
+
+/**
+ * What follows every completion toggle: the evening card's check a moment later, and the
+ * day-complete rule (a task that was un-done can never complete the day).
+ */
 export function _afterToggle(task, ds, nowDone) {
+  setTimeout(() => {
+    try {
+      call('checkDailyRecapToast');
+    } catch (e) {
+      console.error('[Day] evening card check failed:', e);
+    }
+  }, RECAP_AFTER_TOGGLE_MS);
   if (!nowDone) return;
   try {
     call('maybeConfetti', task, ds);

@@ -7,7 +7,7 @@ import { shiftDay, streakDoneOn } from './streak-logic.js';
 
 /** @typedef {import('../core/types.js').Task} Task */
 /** @typedef {import('../core/types.js').Tag} Tag */
-/** @typedef {import('./streak-logic.js').StreakRecord} StreakRecord */
+/** @typedef {import('../core/types.js').StreakRecord} StreakRecord */
 /** @typedef {import('./rating-logic.js').Ratings} Ratings */
 /** @typedef {'week'|'month'} RecapPeriod */
 
