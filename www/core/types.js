@@ -59,10 +59,38 @@
  */
 
 /**
- * The notebook (its page and folder records belong to the notes code).
+ * One note page. Readers tolerate every optional field being absent.
+ * @typedef {object} NotePage
+ * @property {string} id
+ * @property {string|null} [folderId]  null, empty text or absent: unfiled
+ * @property {string} [title]  shown as "Untitled" when empty
+ * @property {string} [content]  plain text with light markup, or editor HTML
+ * @property {'text'|'checklist'|'freeform'} [type]
+ * @property {string[]} [tags]  planner tag ids
+ * @property {boolean} [pinned]
+ * @property {string|null} [color]  one of the page colours, or none
+ * @property {string} [emoji]  page icon id
+ * @property {string} [createdAt]
+ * @property {string} [updatedAt]
+ * @property {string|null} [linkedTaskId]  task whose noteId points here
+ * @property {string} [notionId]
+ * @property {boolean} [notionSource]
+ * @property {boolean} [_deleted]  soft-deleted: hidden everywhere, kept for synchronisation
+ */
+
+/**
+ * One note folder (no nesting; folders keep their creation order).
+ * @typedef {object} NoteFolder
+ * @property {string} id
+ * @property {string} name  trimmed, never empty
+ * @property {string} color  one of the folder colours
+ */
+
+/**
+ * The notebook.
  * @typedef {object} Notebook
- * @property {object[]} folders
- * @property {object[]} pages
+ * @property {NoteFolder[]} folders
+ * @property {NotePage[]} pages
  */
 
 /**

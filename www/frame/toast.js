@@ -53,6 +53,53 @@ function _showToast(box, { msg, kind }) {
   _bindSwipe(box, el, timer);
 }
 
+/**
+ * A toast with one action button (such as "Undo"), shown at once beside the queued ones. It leaves
+ * after `ms`; `onGone` runs once when it goes without its action being taken (time out, swipe or
+ * `dismiss`). The message is plain text.
+ * @param {unknown} msg
+ * @param {{ label: string, onAction: () => void, onGone?: () => void, ms?: number, kind?: string }} opts
+ * @returns {{ dismiss: () => void }}  dismiss: removes it at once
+ */
+export function toastAction(msg, { label, onAction, onGone, ms = TOAST_SHOW_MS, kind = 'info' }) {
+  const box = byId('toast-box');
+  if (!box) return { dismiss() {} };
+  let settled = false;
+  const gone = () => {
+    if (settled) return;
+    settled = true;
+    onGone?.();
+  };
+  const icon = create('span', { class: 'toast-icon' });
+  icon.innerHTML = ICONS[_kindOf(kind)];
+  const btn = create('button', { type: 'button', class: 'toast-action' }, [label]);
+  const el = create('div', { class: `toast toast-${_kindOf(kind)} toast-has-action`, role: 'status' }, [
+    icon,
+    create('span', { class: 'toast-msg' }, [msg == null ? '' : String(msg)]),
+    btn,
+  ]);
+  box.append(el);
+  const timer = setTimeout(() => {
+    gone();
+    _leave(box, el);
+  }, ms);
+  btn.addEventListener('click', () => {
+    if (settled) return;
+    settled = true;
+    clearTimeout(timer);
+    _remove(box, el);
+    onAction();
+  });
+  _bindSwipe(box, el, timer, gone);
+  return {
+    dismiss() {
+      clearTimeout(timer);
+      gone();
+      _remove(box, el);
+    },
+  };
+}
+
 function _remove(box, el) {
   if (!el.isConnected) return;
   el.remove();
@@ -66,7 +113,7 @@ function _leave(box, el) {
 }
 
 // Touch screens: a horizontal swipe of more than 70 px throws the toast out; less springs back.
-function _bindSwipe(box, el, timer) {
+function _bindSwipe(box, el, timer, onThrown) {
   let x0 = null;
   let dx = 0;
   el.addEventListener('touchstart', (e) => {
@@ -89,6 +136,7 @@ function _bindSwipe(box, el, timer) {
       el.classList.add('leaving', 'thrown');
       el.style.transform = `translateX(${dx > 0 ? 420 : -420}px)`;
       el.style.opacity = '0';
+      onThrown?.();
       setTimeout(() => _remove(box, el), SWIPE_OUT_MS);
     } else {
       el.style.transform = '';
