@@ -7,6 +7,7 @@ import './planner/index.js';
 import './focus/index.js';
 import './progress/index.js';
 import './notes/index.js';
+import './account/index.js';
 
 // Start-up runs once every subsystem above has put its names on the page.
 import { boot } from './frame/boot.js';

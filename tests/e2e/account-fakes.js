@@ -1,0 +1,270 @@
+// Local stand-ins of the cloud for the account tests, started by each test file on 127.0.0.1:
+// the Authentication REST endpoints (the real client talks to them through its emulator entry)
+// and a small document store, reached by a stand-in of the store's compatibility build that the
+// page loads in place of the real one.
+import { createServer } from 'node:http';
+
+const b64 = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
+export const PROJECT = 'kelto-test';
+
+/** @typedef {{ localId: string, email: string, password: string, displayName?: string, emailVerified?: boolean }} FakeUser */
+
+export async function startFakeCloud() {
+  /** @type {Map<string, FakeUser>} by e-mail */
+  const users = new Map();
+  /** @type {Map<string, any>} documents by path */
+  const docs = new Map();
+  const customTokens = new Map();
+  const requests = [];
+  const issued = new Set();
+  const failures = new Map();
+  const holds = new Map();
+  let n = 0;
+
+  const byId = (id) => [...users.values()].find((u) => u.localId === id);
+  function tokensFor(u) {
+    const now = Math.floor(Date.now() / 1000);
+    const idToken = `${b64({ alg: 'none', typ: 'JWT' })}.${b64({
+      iss: `https://securetoken.google.com/${PROJECT}`, aud: PROJECT, auth_time: now, iat: now, exp: now + 3600,
+      user_id: u.localId, sub: u.localId, email: u.email, email_verified: Boolean(u.emailVerified),
+      firebase: { identities: { email: [u.email] }, sign_in_provider: 'password' },
+    })}.c2lnbmF0dXJlLW9mLXRoZS1mYWtlLXNlcnZlci0${++n}`;
+    const refreshToken = `refresh-${u.localId}-${n}-${'r'.repeat(40)}`;
+    issued.add(idToken);
+    issued.add(refreshToken);
+    return { idToken, refreshToken, expiresIn: '3600', localId: u.localId, email: u.email };
+  }
+  const userFromToken = (idToken) => {
+    try {
+      return byId(JSON.parse(Buffer.from(String(idToken).split('.')[1], 'base64url').toString()).user_id);
+    } catch {
+      return undefined;
+    }
+  };
+  const record = (u) => ({
+    localId: u.localId, email: u.email, emailVerified: Boolean(u.emailVerified), displayName: u.displayName,
+    providerUserInfo: [{ providerId: 'password', email: u.email, federatedId: u.email, rawId: u.email, displayName: u.displayName }],
+    createdAt: '1700000000000', lastLoginAt: String(Date.now()),
+  });
+  const fail = (message) => ({ status: 400, body: { error: { code: 400, message, errors: [{ message, domain: 'global', reason: 'invalid' }] } } });
+
+  function auth(op, body) {
+    const forced = failures.get(op);
+    if (forced) {
+      failures.delete(op);
+      return fail(forced);
+    }
+    switch (op) {
+      case 'accounts:signUp': {
+        if (users.has(body.email)) return fail('EMAIL_EXISTS');
+        const u = { localId: `uid-${++n}`, email: body.email, password: body.password };
+        users.set(u.email, u);
+        return { body: { kind: 'identitytoolkit#SignupNewUserResponse', ...tokensFor(u) } };
+      }
+      case 'accounts:signInWithPassword': {
+        const u = users.get(body.email);
+        if (!u || u.password !== body.password) return fail('INVALID_LOGIN_CREDENTIALS');
+        return { body: { registered: true, displayName: u.displayName ?? '', ...tokensFor(u) } };
+      }
+      case 'accounts:signInWithCustomToken': {
+        const u = byId(customTokens.get(body.token));
+        if (!u) return fail('INVALID_CUSTOM_TOKEN');
+        return { body: { isNewUser: false, ...tokensFor(u) } };
+      }
+      case 'accounts:lookup': {
+        const u = userFromToken(body.idToken);
+        return u ? { body: { users: [record(u)] } } : fail('INVALID_ID_TOKEN');
+      }
+      case 'accounts:update': {
+        const u = userFromToken(body.idToken);
+        if (!u) return fail('INVALID_ID_TOKEN');
+        if (typeof body.displayName === 'string') u.displayName = body.displayName;
+        return { body: { ...record(u), ...tokensFor(u) } };
+      }
+      case 'accounts:sendOobCode':
+        return { body: { email: body.email } };
+      case 'token': {
+        const u = byId(/^refresh-(uid-\d+|[\w-]+?)-\d+-/.exec(String(body.refresh_token))?.[1]);
+        if (!u) return fail('INVALID_REFRESH_TOKEN');
+        const t = tokensFor(u);
+        return { body: { access_token: t.idToken, id_token: t.idToken, refresh_token: t.refreshToken, expires_in: '3600', token_type: 'Bearer', user_id: u.localId, project_id: PROJECT } };
+      }
+      default:
+        return { status: 404, body: { error: { code: 404, message: `fake: ${op} is not served` } } };
+    }
+  }
+
+  const stamp = (v) => {
+    if (v && typeof v === 'object') {
+      if (v.__serverTimestamp) return { serverTimestamp: new Date().toISOString() };
+      for (const k of Object.keys(v)) v[k] = stamp(v[k]);
+    }
+    return v;
+  };
+  async function store(op, body) {
+    if (op === 'get') {
+      const hold = holds.get(body.path);
+      if (hold) {
+        holds.delete(body.path);
+        hold.arrived();
+        await hold.gate;
+      }
+      return { body: { data: docs.get(body.path) ?? null } };
+    }
+    if (op === 'set') {
+      const data = stamp(body.data);
+      docs.set(body.path, body.merge ? { ...docs.get(body.path), ...data } : data);
+      return { body: {} };
+    }
+    if (op === 'add') {
+      const id = `doc-${++n}`;
+      docs.set(`${body.coll}/${id}`, stamp(body.data));
+      return { body: { id } };
+    }
+    if (op === 'query') {
+      const prefix = `${body.coll}/`;
+      const hits = [...docs.entries()]
+        .filter(([p, d]) => p.startsWith(prefix) && !p.slice(prefix.length).includes('/')
+          && body.filters.every(([f, o, v]) => o === '==' && d?.[f] === v))
+        .slice(0, body.limit ?? Infinity)
+        .map(([p, d]) => ({ id: p.slice(prefix.length), data: d }));
+      return { body: { docs: hits } };
+    }
+    return { status: 404, body: { message: 'unknown store operation' } };
+  }
+
+  const server = createServer(async (req, res) => {
+    res.setHeader('access-control-allow-origin', '*');
+    res.setHeader('access-control-allow-headers', '*');
+    res.setHeader('access-control-allow-methods', 'GET, POST, OPTIONS');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204);
+      res.end();
+      return;
+    }
+    let raw = '';
+    for await (const chunk of req) raw += chunk;
+    const url = new URL(req.url, 'http://x');
+    let body = {};
+    try {
+      body = (req.headers['content-type'] || '').includes('json') ? JSON.parse(raw || '{}') : Object.fromEntries(new URLSearchParams(raw));
+    } catch {}
+    const op = url.pathname.split('/').pop();
+    requests.push({ path: url.pathname, op, body });
+    const out = url.pathname.startsWith('/fs/') ? await store(op, body) : auth(op, body);
+    res.writeHead(out.status ?? 200, { 'content-type': 'application/json' });
+    res.end(JSON.stringify(out.body));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const port = server.address().port;
+
+  return {
+    url: `http://127.0.0.1:${port}`,
+    port,
+    users,
+    docs,
+    requests,
+    /** Every id and refresh token handed out: none may show in a log line. */
+    issued,
+    addUser(u) {
+      const user = { localId: `uid-${++n}`, ...u };
+      users.set(user.email, user);
+      return user;
+    },
+    /** A custom token that signs `uid` in. */
+    customToken(uid) {
+      const t = `custom-${uid}-${'c'.repeat(40)}`;
+      customTokens.set(t, uid);
+      issued.add(t);
+      return t;
+    },
+    /** The next call of `op` fails with that server error name. */
+    failNext(op, message) {
+      failures.set(op, message);
+    },
+    /** Holds the next read of `path`: `arrived` settles when it is asked, `release` lets it answer. */
+    holdRead(path) {
+      let release;
+      let arrived;
+      const gate = new Promise((r) => { release = r; });
+      const seen = new Promise((r) => { arrived = r; });
+      holds.set(path, { gate, arrived });
+      return { arrived: seen, release: () => release() };
+    },
+    reset() {
+      users.clear();
+      docs.clear();
+      requests.length = 0;
+      failures.clear();
+      holds.clear();
+    },
+    close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }),
+  };
+}
+
+/** The stand-in for the document store's compatibility build: the operations the page uses. */
+export const FAKE_FIRESTORE_SCRIPT = `(function () {
+  let base = null;
+  async function call(op, body) {
+    if (!base) throw Object.assign(new Error('no store address'), { code: 'unavailable' });
+    const r = await fetch(base + '/fs/' + op, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    const j = await r.json();
+    if (!r.ok) throw Object.assign(new Error(j.message || 'failed'), { code: 'unavailable' });
+    return j;
+  }
+  const snap = (id, data) => ({ id, exists: data != null, data: () => (data == null ? undefined : data) });
+  function docRef(path) {
+    const id = path.split('/').pop();
+    return {
+      id, path,
+      get: async () => snap(id, (await call('get', { path })).data),
+      set: async (data, opts) => { await call('set', { path, data, merge: Boolean(opts && opts.merge) }); },
+      onSnapshot: () => () => {},
+    };
+  }
+  function query(coll, filters, limit) {
+    return {
+      where: (f, op, v) => query(coll, filters.concat([[f, op, v]]), limit),
+      limit: (k) => query(coll, filters, k),
+      get: async () => {
+        const j = await call('query', { coll, filters, limit });
+        return { docs: j.docs.map((d) => snap(d.id, d.data)), empty: !j.docs.length, size: j.docs.length };
+      },
+    };
+  }
+  const db = {
+    collection: (name) => Object.assign(query(name, [], null), {
+      doc: (id) => docRef(name + '/' + id),
+      add: async (data) => docRef(name + '/' + (await call('add', { coll: name, data })).id),
+    }),
+    useEmulator: (host, port) => { base = 'http://' + host + ':' + port; },
+    settings: () => {},
+  };
+  const firestore = () => db;
+  firestore.FieldValue = { serverTimestamp: () => ({ __serverTimestamp: true }) };
+  firebase.firestore = firestore;
+})();`;
+
+/** The page configuration for the fakes. */
+export function cloudConfig(fake) {
+  return {
+    firebase: { apiKey: 'fake-api-key', authDomain: 'kelto-test.firebaseapp.com', projectId: PROJECT, storageBucket: '', messagingSenderId: '1', appId: '1:1:web:1' },
+    firebaseEmulator: { auth: fake.url, firestore: `127.0.0.1:${fake.port}` },
+  };
+}
+
+/**
+ * Prepares a context for the fakes: the configuration before the page loads and the store's
+ * stand-in in place of its build.
+ */
+export async function useFakeCloud(ctx, fake, { config = cloudConfig(fake) } = {}) {
+  await ctx.addInitScript((c) => { window.KELTO_CONFIG = c; }, config);
+  await ctx.route('**/vendor/firebase/firebase-firestore-compat.js',
+    (route) => route.fulfill({ status: 200, contentType: 'text/javascript', body: FAKE_FIRESTORE_SCRIPT }));
+}
+
+/** Log lines that show a password or a token handed out by the fake. */
+export function secretsIn(logs, fake, passwords = []) {
+  const secrets = [...fake.issued, ...passwords].filter(Boolean);
+  return logs.filter((line) => secrets.some((s) => line.includes(s)));
+}
