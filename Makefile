@@ -4,6 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 NODE_TEST = node --test --test-reporter=tap --test-concurrency=1
+# Page test files run two at a time: a file's Chromium waits on its page most of the time, so two
+# files keep both cores busy. Each file has its own server port and browser.
+E2E_FILES_AT_ONCE ?= 2
 
 .PHONY: all deps build run dev package check-deb-install test lint test-shell test-page test-e2e test-desktop bench clean
 
@@ -48,7 +51,7 @@ test-page:
 	@set -e; for tz in $(PAGE_ZONES); do echo "# TZ=$$tz"; TZ=$$tz $(NODE_TEST) tests/page; done
 
 test-e2e:
-	$(NODE_TEST) tests/e2e
+	node --test --test-reporter=tap --test-concurrency=$(E2E_FILES_AT_ONCE) tests/e2e
 
 test-desktop:
 	KELTO_BIN=$(abspath $(BUILD))/kelto $(NODE_TEST) tests/desktop
