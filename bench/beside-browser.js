@@ -5,42 +5,20 @@
 // process tree 10 s after launch. Goal: Kelto at most half of Chromium on start-up and on memory.
 //
 //   node bench/beside-browser.js [runs]   (KELTO_BIN, CHROMIUM_PATH select the programs)
-import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startSession, run, KELTO_BIN } from '../tests/desktop/session.js';
 import { grabWindow, dominantShare } from '../tests/desktop/pixels.js';
 import { startServer } from '../scripts/dev-server.js';
+import { processTree as tree, pssMiB } from './procs.js';
 
 const RUNS = Number(process.argv[2] || 3);
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const SETTLE_MS = 10_000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** The pids of a process and all its descendants. */
-function tree(pid) {
-  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=']).toString().trim().split('\n')
-    .map((l) => l.trim().split(/\s+/).map(Number));
-  const out = new Set([pid]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [p, pp] of rows) if (out.has(pp) && !out.has(p)) { out.add(p); grew = true; }
-  }
-  return [...out];
-}
-
-/** PSS in MiB summed over the pids (a process gone meanwhile counts 0). */
-function pssMiB(pids) {
-  let kib = 0;
-  for (const p of pids) {
-    try {
-      kib += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))?.[1] || 0);
-    } catch { /* ended */ }
-  }
-  return kib / 1024;
-}
 
 /** Times from `started` to the window of `pid` (by name) mapped and to its first drawn frame. */
 async function watchWindow(session, pid, name, started) {

@@ -5,9 +5,9 @@
 //
 //   node bench/idle.js [seconds]   (KELTO_BIN selects the binary; default build/kelto)
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startSession, waitUntil, windowInfo, ROOT } from '../tests/desktop/session.js';
+import { processTree as tree, cpuTicks } from './procs.js';
 
 const SECONDS = Number(process.argv[2] || 60);
 const GOAL_PCT = 0.5;
@@ -25,33 +25,6 @@ const setup = `Promise.resolve().then(async () => {
   return S.tasks.length;
 }).then((r) => console.log('[KeltoTest] ' + JSON.stringify({ ok: true, value: r })),
   (e) => console.log('[KeltoTest] ' + JSON.stringify({ ok: false, error: String(e && e.message || e) })));`;
-
-/** The pids of a process and all its descendants. */
-function tree(pid) {
-  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=']).toString().trim().split('\n')
-    .map((l) => l.trim().split(/\s+/).map(Number));
-  const out = new Set([pid]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [p, pp] of rows) if (out.has(pp) && !out.has(p)) { out.add(p); grew = true; }
-  }
-  return [...out];
-}
-
-/** utime + stime in clock ticks of each pid (gone processes count 0). */
-function cpuTicks(pids) {
-  const out = new Map();
-  for (const p of pids) {
-    try {
-      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      out.set(p, Number(f[11]) + Number(f[12]));
-    } catch {
-      out.set(p, 0);
-    }
-  }
-  return out;
-}
 
 const session = await startSession();
 try {

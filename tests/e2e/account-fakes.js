@@ -3,6 +3,7 @@
 // and a small document store, reached by a stand-in of the store's compatibility build that the
 // page loads in place of the real one.
 import { createServer } from 'node:http';
+import { before, after, beforeEach } from 'node:test';
 
 const b64 = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
 export const PROJECT = 'kelto-test';
@@ -267,4 +268,25 @@ export async function useFakeCloud(ctx, fake, { config = cloudConfig(fake) } = {
 export function secretsIn(logs, fake, passwords = []) {
   const secrets = [...fake.issued, ...passwords].filter(Boolean);
   return logs.filter((line) => secrets.some((s) => line.includes(s)));
+}
+
+/** The password the account tests give their users. */
+export const PASSWORD = 'correct-horse-7';
+
+/**
+ * One fake cloud for the test file: started before its tests, emptied before each, closed after.
+ * Returns a stand-in that forwards to the running fake.
+ * @returns {Awaited<ReturnType<typeof startFakeCloud>>}
+ */
+export function useFakeCloudForFile() {
+  let fake = null;
+  before(async () => { fake = await startFakeCloud(); });
+  after(() => fake?.close());
+  beforeEach(() => fake.reset());
+  return new Proxy({}, {
+    get(_, key) {
+      const v = fake[key];
+      return typeof v === 'function' ? v.bind(fake) : v;
+    },
+  });
 }

@@ -1,17 +1,13 @@
 // The "Report / Request" form: its checks, the stored document and the thank-you.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
-import { startFakeCloud, useFakeCloud, secretsIn } from './account-fakes.js';
+import { useFakeCloud, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 import { shootAll } from './tools-fixture.js';
 
 const b = useBrowser();
-let fake;
-before(async () => { fake = await startFakeCloud(); });
-after(() => fake.close());
-beforeEach(() => fake.reset());
+const fake = useFakeCloudForFile();
 
-const PASSWORD = 'correct-horse-7';
 
 async function openSignedIn() {
   const user = fake.addUser({ email: 'ada@example.com', password: PASSWORD, displayName: 'Ada' });

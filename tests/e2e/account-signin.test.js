@@ -1,18 +1,14 @@
 // Signing in and up with e-mail inside the page, against the local Authentication stand-in and the
 // real client: the form's checks, the friendly error words, the account widget and its menu.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
-import { startFakeCloud, useFakeCloud, secretsIn } from './account-fakes.js';
+import { useFakeCloud, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 import { shootAll, settled } from './tools-fixture.js';
 
 const b = useBrowser();
-let fake;
-before(async () => { fake = await startFakeCloud(); });
-after(() => fake.close());
-beforeEach(() => fake.reset());
+const fake = useFakeCloudForFile();
 
-const PASSWORD = 'correct-horse-7';
 
 async function openSignedOut() {
   const env = await b.open({ prepare: (ctx) => useFakeCloud(ctx, fake) });

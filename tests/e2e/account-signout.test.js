@@ -1,17 +1,13 @@
 // Sign-out: pending changes are uploaded first (or the user is asked), then every local key,
 // all three integration tokens and the data go and the page starts afresh.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
-import { startFakeCloud, useFakeCloud, cloudConfig, secretsIn } from './account-fakes.js';
+import { useFakeCloud, cloudConfig, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 
 const b = useBrowser();
-let fake;
-before(async () => { fake = await startFakeCloud(); });
-after(() => fake.close());
-beforeEach(() => fake.reset());
+const fake = useFakeCloudForFile();
 
-const PASSWORD = 'correct-horse-7';
 const STORAGE = {
   kelt_v2: JSON.stringify({ tasks: [{ id: 't1', title: 'Keep me', date: '2026-04-15', duration: 30, tags: [], completed: false }], tags: [] }),
   kelt_cfg: JSON.stringify({ themeId: 'ocean', lightMode: true }),

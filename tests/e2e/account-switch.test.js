@@ -1,18 +1,14 @@
 // A change of user within one run: the guard that empties the first account's data before the
 // second's document is read, the recovery of data under an earlier user id, and the desktop's
 // sign-in links (with a stand-in of the shell's bridge).
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
-import { startFakeCloud, useFakeCloud, cloudConfig, secretsIn } from './account-fakes.js';
+import { useFakeCloud, cloudConfig, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 
 const b = useBrowser();
-let fake;
-before(async () => { fake = await startFakeCloud(); });
-after(() => fake.close());
-beforeEach(() => fake.reset());
+const fake = useFakeCloudForFile();
 
-const PASSWORD = 'correct-horse-7';
 const STAMP = '2026-04-01T09:00:00.000Z';
 const item = (i) => ({ id: `t${i}`, title: `Task ${i}`, date: '2026-04-15', duration: 30, tags: [], completed: false, createdAt: STAMP, updatedAt: STAMP });
 const page_ = (i) => ({ id: `p${i}`, title: `Page ${i}`, content: 'text', folderId: null, createdAt: STAMP, updatedAt: STAMP });
