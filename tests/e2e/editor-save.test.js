@@ -223,8 +223,9 @@ test('a second press within 3 seconds soft-deletes the task and clears the note 
     pages: [{ id: 'n1', title: 'Linked', linkedTaskId: 'd' }],
   });
   await openEditor(page, 'd');
-  // Page time stands still between the presses, however slowly a loaded machine makes the clicks.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()));
+  // Page time stands still between the presses, however slowly a loaded machine makes the clicks
+  // (paused a little ahead: page time runs on while the pause is being set).
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 2000));
   await page.click('#task-del-btn');
   await page.click('#task-del-btn');
   await page.clock.resume();
