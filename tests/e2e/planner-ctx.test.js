@@ -15,6 +15,8 @@ const TASKS = [
   task({ id: 'noted', title: 'Review <b>draft</b>', startTime: '14:00', noteId: 'n1' }),
   task({ id: 'nodur', title: 'Stretch', startTime: '16:00' }),
   seed({ id: 'seedy', title: 'Learn the cello' }),
+  // Thursday keeps a task open after the standup is ticked, so ticking it never completes the day.
+  task({ id: 'later', title: 'Dentist', date: '2026-04-16', startTime: '17:00' }),
 ];
 delete TASKS[3].duration;
 
