@@ -7,6 +7,7 @@
 /* global openNote, switchMode */
 import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
+import { traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 15);
 const KEYS = 40;
@@ -35,42 +36,12 @@ function htmlPage() {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function traced(page, body) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Tracing.start', { categories: 'toplevel,devtools.timeline,blink.user_timing', transferMode: 'ReturnAsStream' });
-  const result = await body();
-  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  const { stream } = await complete;
-  let text = '';
-  for (;;) {
-    const chunk = await cdp.send('IO.read', { handle: stream });
-    text += chunk.data;
-    if (chunk.eof) break;
-  }
-  await cdp.detach();
-  const parsed = JSON.parse(text);
-  return { result, events: parsed.traceEvents || parsed };
-}
-
 /** Wall and CPU time of every task on the page's main thread (the thread that ran the marks). */
 function mainTasks(events, markPrefix) {
   const mark = events.find((e) => typeof e.name === 'string' && e.name.startsWith(markPrefix));
   if (!mark) return [];
   return events.filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && e.pid === mark.pid && e.tid === mark.tid)
     .map((e) => ({ ts: e.ts, wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
-}
-
-/** CPU time of the timer tasks holding the marks `prefix0`, `prefix1`, … */
-function markedTasks(events, prefix) {
-  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'TimerFire');
-  const marks = events.filter((e) => typeof e.name === 'string' && e.name.startsWith(prefix) && e.ph !== 'X');
-  const cpu = [];
-  for (const m of marks) {
-    const task = tasks.find((t) => t.tid === m.tid && t.ts <= m.ts && m.ts <= t.ts + t.dur);
-    if (task) cpu.push((task.tdur ?? task.dur) / 1000);
-  }
-  return cpu;
 }
 
 const server = await startServer({ port: 0 });
@@ -114,7 +85,7 @@ try {
         });
       }
     }, { id, runs: RUNS }));
-    const opens = markedTasks(openEvents, 'open-');
+    const opens = markedTaskTimes(openEvents, 'open-').cpu;
     // Typing: real key presses at the end of the page; every main-thread task while typing is traced.
     await page.evaluate(() => new Promise((r) => setTimeout(r, 800)));
     await page.click('#note-content-input');

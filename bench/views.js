@@ -12,6 +12,7 @@
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
+import { traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 30);
 const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
@@ -40,40 +41,6 @@ async function openPlanner(browser, url, viewport) {
   await page.goto(url);
   await page.waitForFunction(() => window.__bootTrace?.includes('revealed') && document.querySelector('.week-view'));
   return { page, context };
-}
-
-/** Runs `body` in the page while tracing; returns its result and the trace events. */
-async function traced(page, body, arg) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Tracing.start', { categories: 'devtools.timeline,blink.user_timing', transferMode: 'ReturnAsStream' });
-  const result = await page.evaluate(body, arg);
-  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  const { stream } = await complete;
-  let text = '';
-  for (;;) {
-    const chunk = await cdp.send('IO.read', { handle: stream });
-    text += chunk.data;
-    if (chunk.eof) break;
-  }
-  await cdp.detach();
-  const parsed = JSON.parse(text);
-  return { result, events: parsed.traceEvents || parsed };
-}
-
-/** Wall and CPU time of the timer tasks that hold the marks `prefix0`, `prefix1`, … */
-function taskTimes(events, prefix) {
-  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'TimerFire');
-  const marks = events.filter((e) => typeof e.name === 'string' && e.name.startsWith(prefix) && e.ph !== 'X');
-  const wall = [];
-  const cpu = [];
-  for (const m of marks) {
-    const task = tasks.find((t) => t.tid === m.tid && t.ts <= m.ts && m.ts <= t.ts + t.dur);
-    if (!task) continue;
-    wall.push(task.dur / 1000);
-    if (task.tdur) cpu.push(task.tdur / 1000);
-  }
-  return { wall, cpu };
 }
 
 /** `runs` renders of one view, each in a task of its own, plus (week) the first pull steps. */
@@ -124,14 +91,14 @@ try {
     const { page, context } = await openPlanner(browser, server.url + '/', viewport);
     const at = `${viewport.width}×${viewport.height}`;
     for (const view of ['week', 'month']) {
-      const { result: r, events } = await traced(page, runView, { view, runs: RUNS });
-      const t = taskTimes(events, 'render-');
+      const { result: r, events } = await traced(page, () => page.evaluate(runView, { view, runs: RUNS }), 'devtools.timeline,blink.user_timing');
+      const t = markedTaskTimes(events, 'render-');
       const what = view === 'week' ? `${r.blocks} blocks drawn, ${r.laidOut} laid out` : `${r.cells} cells, ${r.pills} pills`;
       console.log(`views: render${view === 'week' ? 'Week' : 'Month'} at ${at}, style and layout included, ${t.cpu.length} runs: ` +
         `CPU ${fmt(t.cpu)}; wall ${fmt(t.wall)} (${what}; budget ${BUDGET_MS} ms)`);
       if (median(t.cpu) > BUDGET_MS) over = true;
       if (view === 'week') {
-        const p = taskTimes(events, 'pull-');
+        const p = markedTaskTimes(events, 'pull-');
         console.log(`views: first pull step at ${at} (adds the neighbouring weeks: ${r.pulled} blocks), ${p.cpu.length} runs: ` +
           `CPU ${fmt(p.cpu)}; wall ${fmt(p.wall)}`);
       }
