@@ -9,6 +9,7 @@
 
 #include "assets.h"
 #include "bridge.h"
+#include "downloads.h"
 #include "filestore.h"
 #include "opener.h"
 
@@ -202,6 +203,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   g_signal_connect(web_context, "initialize-notification-permissions", G_CALLBACK(grant_notifications),
                    dev_flag);
+  // Downloads the page starts ask where to go in a save dialog; KELTO_DOWNLOAD_DIR (tests only)
+  // saves them into that folder without asking.
+  const char* direct_download_dir = g_getenv("KELTO_DOWNLOAD_DIR");
+  attach_downloads(web_context, direct_download_dir ? direct_download_dir : "");
 
   // The bridge: message handler plus the script that only the page's own top frame receives.
   self->content_manager_.reset(webkit_user_content_manager_new());

@@ -1,7 +1,9 @@
 // Local stand-ins of the cloud for the account tests, started by each test file on 127.0.0.1:
 // the Authentication REST endpoints (the real client talks to them through its emulator entry)
 // and a small document store, reached by a stand-in of the store's compatibility build that the
-// page loads in place of the real one.
+// page loads in place of the real one. The store pushes every change of a watched document to
+// its listeners (server-sent events), stamps server times, refuses documents over 1 MiB and can
+// be told to refuse the next write, so several contexts can act as devices of one user.
 import { createServer } from 'node:http';
 import { before, after, beforeEach } from 'node:test';
 
@@ -20,6 +22,9 @@ export async function startFakeCloud() {
   const issued = new Set();
   const failures = new Map();
   const holds = new Map();
+  const storeFailures = new Map();
+  /** @type {Map<string, Set<import('node:http').ServerResponse>>} listeners by document path */
+  const watchers = new Map();
   let n = 0;
 
   const byId = (id) => [...users.values()].find((u) => u.localId === id);
@@ -102,7 +107,24 @@ export async function startFakeCloud() {
     }
     return v;
   };
+  const push = (path) => {
+    const line = `data: ${JSON.stringify({ data: docs.get(path) ?? null })}\n\n`;
+    for (const res of watchers.get(path) ?? []) res.write(line);
+  };
+  function watch(path, res) {
+    res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store' });
+    if (!watchers.has(path)) watchers.set(path, new Set());
+    watchers.get(path).add(res);
+    res.on('close', () => watchers.get(path)?.delete(res));
+    res.write(`data: ${JSON.stringify({ data: docs.get(path) ?? null })}\n\n`);
+  }
+  const MAX_DOC_BYTES = 1024 * 1024;
   async function store(op, body) {
+    const forced = storeFailures.get(op);
+    if (forced) {
+      storeFailures.delete(op);
+      return { status: 400, body: forced };
+    }
     if (op === 'get') {
       const hold = holds.get(body.path);
       if (hold) {
@@ -114,7 +136,12 @@ export async function startFakeCloud() {
     }
     if (op === 'set') {
       const data = stamp(body.data);
-      docs.set(body.path, body.merge ? { ...docs.get(body.path), ...data } : data);
+      const next = body.merge ? { ...docs.get(body.path), ...data } : data;
+      if (Buffer.byteLength(JSON.stringify(next)) > MAX_DOC_BYTES) {
+        return { status: 400, body: { code: 'invalid-argument', message: 'Document exceeds the maximum size of 1 MiB' } };
+      }
+      docs.set(body.path, next);
+      push(body.path);
       return { body: {} };
     }
     if (op === 'add') {
@@ -143,9 +170,13 @@ export async function startFakeCloud() {
       res.end();
       return;
     }
+    const url = new URL(req.url, 'http://x');
+    if (req.method === 'GET' && url.pathname === '/fs/watch') {
+      watch(url.searchParams.get('path') ?? '', res);
+      return;
+    }
     let raw = '';
     for await (const chunk of req) raw += chunk;
-    const url = new URL(req.url, 'http://x');
     let body = {};
     try {
       body = (req.headers['content-type'] || '').includes('json') ? JSON.parse(raw || '{}') : Object.fromEntries(new URLSearchParams(raw));
@@ -183,6 +214,15 @@ export async function startFakeCloud() {
     failNext(op, message) {
       failures.set(op, message);
     },
+    /** The next store operation `op` ('get', 'set', …) is refused with that code and message. */
+    refuseNext(op, code, message) {
+      storeFailures.set(op, { code, message });
+    },
+    /** Puts a document in place as another device would, and tells the listeners. */
+    putDoc(path, data) {
+      docs.set(path, stamp(structuredClone(data)));
+      push(path);
+    },
     /** Holds the next read of `path`: `arrived` settles when it is asked, `release` lets it answer. */
     holdRead(path) {
       let release;
@@ -197,7 +237,10 @@ export async function startFakeCloud() {
       docs.clear();
       requests.length = 0;
       failures.clear();
+      storeFailures.clear();
       holds.clear();
+      for (const set of watchers.values()) for (const res of set) res.end();
+      watchers.clear();
     },
     close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }),
   };
@@ -210,17 +253,40 @@ export const FAKE_FIRESTORE_SCRIPT = `(function () {
     if (!base) throw Object.assign(new Error('no store address'), { code: 'unavailable' });
     const r = await fetch(base + '/fs/' + op, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
     const j = await r.json();
-    if (!r.ok) throw Object.assign(new Error(j.message || 'failed'), { code: 'unavailable' });
+    if (!r.ok) throw Object.assign(new Error(j.message || 'failed'), { code: j.code || 'unavailable' });
     return j;
   }
-  const snap = (id, data) => ({ id, exists: data != null, data: () => (data == null ? undefined : data) });
+  // Server times come back as timestamps, as the real client gives them.
+  function revive(v) {
+    if (Array.isArray(v)) return v.map(revive);
+    if (!v || typeof v !== 'object') return v;
+    if (typeof v.serverTimestamp === 'string' && Object.keys(v).length === 1) {
+      const ms = Date.parse(v.serverTimestamp);
+      return { seconds: Math.floor(ms / 1000), nanoseconds: (ms % 1000) * 1e6, toMillis: () => ms, toDate: () => new Date(ms) };
+    }
+    const out = {};
+    for (const k of Object.keys(v)) out[k] = revive(v[k]);
+    return out;
+  }
+  const snap = (id, raw) => {
+    const data = raw == null ? undefined : revive(raw);
+    return { id, exists: raw != null, data: () => data, metadata: { hasPendingWrites: false, fromCache: false } };
+  };
   function docRef(path) {
     const id = path.split('/').pop();
     return {
       id, path,
       get: async () => snap(id, (await call('get', { path })).data),
       set: async (data, opts) => { await call('set', { path, data, merge: Boolean(opts && opts.merge) }); },
-      onSnapshot: () => () => {},
+      onSnapshot: (next, error) => {
+        if (!base) {
+          if (error) error(Object.assign(new Error('no store address'), { code: 'unavailable' }));
+          return () => {};
+        }
+        const es = new EventSource(base + '/fs/watch?path=' + encodeURIComponent(path));
+        es.onmessage = (ev) => next(snap(id, JSON.parse(ev.data).data));
+        return () => es.close();
+      },
     };
   }
   function query(coll, filters, limit) {

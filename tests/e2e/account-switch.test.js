@@ -67,8 +67,10 @@ test('data under an earlier id is recovered for a verified e-mail only', async (
         [12, 3, email, 'old-1', 'string']);
     } else {
       assert.equal(await page.evaluate(() => _checkUidMigration()), false);
-      assert.equal(fake.docs.has(`users/${user.localId}`), false);
-      assert.deepEqual(fake.requests.filter((r) => r.path.startsWith('/fs/')), []);
+      await page.waitForFunction(() => _syncState === 'idle' && typeof _syncUnsub === 'function');
+      const doc = fake.docs.get(`users/${user.localId}`);
+      assert.deepEqual([doc?.tasks.length, doc?.migratedFrom], [0, undefined], 'its own, empty document only');
+      assert.deepEqual(fake.requests.filter((r) => r.op === 'query'), [], 'no search by e-mail');
     }
     assert.deepEqual(secretsIn(logs, fake, [PASSWORD]), []);
   }

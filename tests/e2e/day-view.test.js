@@ -257,7 +257,7 @@ describe('filters and expansion', () => {
     assert.match(got.row, /\bdone\b/);
     assert.equal(got.box, '✓');
     assert.equal(got.stored.subtasks[1].done, true);
-    assert.equal(got.stored.updatedAt, '2026-03-01T09:00:00.000Z');
+    assert.ok(got.stored.updatedAt > '2026-03-01T09:00:00.000Z', 'a ticked subtask is stamped');
     assert.deepEqual((await calls(page, 'playSound')).at(-1), ['check']);
   });
 });

@@ -109,7 +109,7 @@ test('a move keeps its start on today’s timeline, is saved at once and undone 
   });
   assert.ok(block && block.top === block.want, `on today's timeline at 9:00 (${JSON.stringify(block)})`);
   const a = await stored(page, 'a');
-  assert.deepEqual([a.date, a.startTime, a.moveCount, a.updatedAt], [TODAY, '09:00', 1, OLD], 'stored at once, updatedAt untouched');
+  assert.deepEqual([a.date, a.startTime, a.moveCount, a.updatedAt > OLD], [TODAY, '09:00', 1, true], 'stored at once and stamped');
 
   await act(page, 'b', 'move');
   await page.keyboard.press('Control+z');
@@ -176,7 +176,7 @@ test('the third move asks "This task keeps moving"; each choice does what it say
       return 'Set as daily recurring';
     },
     someday: async (page, t) => {
-      assert.deepEqual([t.date, t.startTime, t.someday, t.moveCount, t.updatedAt], [null, null, true, 0, OLD]);
+      assert.deepEqual([t.date, t.startTime, t.someday, t.moveCount, t.updatedAt > OLD], [null, null, true, 0, true]);
       return 'Sent to Someday';
     },
     archive: async (page, t) => {

@@ -32,6 +32,7 @@ test('pinned pages lead in every sort order, and pinning the open page moves it 
   assert.deepEqual(await rowIds(page), ['d', 'c', 'b', 'a'], 'pinned and stamped by the editor flush');
   await page.click('#note-editor .ne-pin');
   await openPage(page, 'a');
+  await page.clock.runFor(1000); // a later moment than the unpinning above
   await page.click('#note-page-color-btn');
   await page.click('.notes-pop-item[title="Rose"]');
   assert.deepEqual(await rowIds(page), ['c', 'b', 'a', 'd'], 'recolouring also moves it up');
@@ -98,7 +99,8 @@ test('a deleted page is kept marked and hidden; a second delete makes the first 
   const afterFirst = await storedPages(page);
   assert.deepEqual(afterFirst.map((p) => p.id), ['a', 'b', 'c', 'd'], 'kept in the store');
   assert.equal(afterFirst[1]._deleted, true);
-  assert.equal(afterFirst[1].updatedAt, deletedAt, 'stamped when deleted');
+  const late = Date.parse(afterFirst[1].updatedAt) - Date.parse(deletedAt);
+  assert.ok(late >= 0 && late <= 1, `stamped when deleted (or 1 ms after the editor's own stamp): ${late} ms`);
   assert.deepEqual(await rowIds(page), ['a', 'c', 'd']);
   assert.equal(await page.textContent('.sbf-row[data-folder=""] .sbf-count'), '3');
   assert.equal(await page.evaluate(() => S.activeNoteId), null);

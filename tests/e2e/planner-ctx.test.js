@@ -109,12 +109,12 @@ const CASES = [
     assert.notEqual(t.updatedAt, STAMP);
   }, true],
   ['toggle on a one-off flips completed', 'one', TODAY, 'toggle', undefined, ['✓ Marked complete'], (t) => assert.equal(t.completed, true), true],
-  ['skip hides that occurrence, unstamped', 'daily', THU, 'skip', undefined, ['Occurrence skipped'], (t) => {
+  ['skip hides that occurrence, stamped', 'daily', THU, 'skip', undefined, ['Occurrence skipped'], (t) => {
     assert.deepEqual(t.skipDates, [THU]);
-    assert.equal(t.updatedAt, STAMP);
+    assert.notEqual(t.updatedAt, STAMP);
   }, true],
-  ['tomorrow moves the date and keeps the time, unstamped', 'one', TODAY, 'tomorrow', undefined, ['Moved to tomorrow'], (t) => {
-    assert.deepEqual([t.date, t.startTime, t.updatedAt], [THU, '09:00', STAMP]);
+  ['tomorrow moves the date and keeps the time, stamped', 'one', TODAY, 'tomorrow', undefined, ['Moved to tomorrow'], (t) => {
+    assert.deepEqual([t.date, t.startTime, t.updatedAt !== STAMP], [THU, '09:00', true]);
   }, true],
   ['next week adds seven days', 'one', TODAY, 'nextweek', undefined, ['Moved to next week'], (t) => assert.equal(t.date, '2026-04-22'), true],
   ['delete soft-deletes, stamps and unlinks the note', 'noted', TODAY, 'delete', undefined, ['Task deleted'], (t, notes) => {
@@ -154,8 +154,9 @@ test('each action acts on the remembered task and occurrence, then confirms, and
     const notes = await page.evaluate(() => JSON.parse(localStorage.getItem('kelt_v2')).notes.pages);
     check(stored, notes);
     assert.deepEqual(await toasts(page), wantToasts, what);
-    const undone = await page.evaluate(() => popUndo() && S.tasks);
-    if (undoable) assert.deepEqual(undone, TASKS.map((t) => JSON.parse(JSON.stringify(t))), `${what}: undo`);
+    // An undo restamps what it puts back (so a merge keeps it) and marks a task it takes away deleted.
+    const undone = await page.evaluate(() => popUndo() && S.tasks.filter((t) => !t._deleted).map(({ updatedAt: _u, ...t }) => t));
+    if (undoable) assert.deepEqual(undone, TASKS.map(({ updatedAt: _u, ...t }) => JSON.parse(JSON.stringify(t))), `${what}: undo`);
     else assert.equal(undone, false, `${what}: nothing to undo`);
   }
   assert.deepEqual(errors, []);

@@ -96,7 +96,7 @@ describe('resizing a block by its bottom edge', () => {
       const after = await taskOf(page, c.id);
       assert.equal(after.duration, c.want);
       assert.equal(after.startTime, before.startTime, 'the start never moves');
-      assert.equal(after.updatedAt, before.updatedAt, 'a resize does not stamp the task');
+      assert.equal(after.updatedAt > before.updatedAt, c.want !== before.duration, 'a resize that changes the length stamps the task');
       const changed = c.want !== before.duration;
       assert.deepEqual(await toasts(page), changed ? [`Resized to ${c.want}m`] : []);
       assert.deepEqual(await calls(page, 'openTaskModal'), [], 'the release is no click');
@@ -285,7 +285,7 @@ describe('a long press on a block moves its task to another day', () => {
     await page.fill('#move-day-input', '2026-03-06');
     await page.click('#move-day-overlay [data-act="move"]');
     const after = await taskOf(page, 'prs');
-    assert.deepEqual([after.date, after.startTime, after.updatedAt], ['2026-03-06', '10:00', before.updatedAt]);
+    assert.deepEqual([after.date, after.startTime, after.updatedAt > before.updatedAt], ['2026-03-06', '10:00', true]);
     assert.deepEqual(await toasts(page), ['Moved to Fri, Mar 6']);
     assert.equal(await page.$('.day-col .tblock[data-id="prs"]'), null, 'it left the shown day');
 
@@ -412,7 +412,7 @@ describe('carrying a block to another column', () => {
     });
     await page.mouse.up();
     const t = await taskOf(page, 'prs');
-    assert.deepEqual([t.date, t.startTime, t.updatedAt, t.moveCount], ['2026-03-05', '11:00', '2026-03-01T09:00:00.000Z', undefined]);
+    assert.deepEqual([t.date, t.startTime, t.updatedAt > '2026-03-01T09:00:00.000Z', t.moveCount], ['2026-03-05', '11:00', true, undefined]);
     assert.deepEqual(await toasts(page), ['Moved to Thu, Mar 5 at 11 AM']);
     assert.equal(await page.$('.tblock-float, .drop-hint'), null);
     await page.waitForFunction(() => !globalThis._tblockDragging);

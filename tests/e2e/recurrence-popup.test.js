@@ -31,11 +31,14 @@ async function openWithSeries(opts = {}) {
 }
 
 const state = (page) => page.evaluate(() => ({ tasks: globalThis.S.tasks, calls: globalThis.__calls }));
+const withoutStamp = ({ updatedAt: _u, ...t }) => t;
+
 /** What was stored, and what one undo brings back. */
 const storedAndUndone = (page) => page.evaluate(() => {
   const stored = JSON.parse(localStorage.getItem('kelt_v2')).tasks;
   popUndo();
-  return { stored, undone: S.tasks };
+  // An undo restamps what it puts back (so a merge keeps it) and marks a task it takes away deleted.
+  return { stored, undone: S.tasks.filter((t) => !t._deleted).map(({ updatedAt: _u, ...t }) => t) };
 });
 const dragTuesdayToThursday = (page) =>
   page.evaluate(() => globalThis._showRecurDragPopup(globalThis.S.tasks[0], '2026-03-10', '2026-03-12', '14:00'));
@@ -95,7 +98,7 @@ test('"Just this Thursday" skips Tuesday and appends a one-off copy on Thursday 
   assert.equal(tasks.length, 2);
   const [series, copy] = tasks;
   assert.deepEqual(series.skipDates, ['2026-03-10']);
-  assert.equal(series.updatedAt, SERIES.updatedAt, 'the series is not stamped');
+  assert.ok(series.updatedAt > SERIES.updatedAt, 'the skip in the series is stamped');
   assert.deepEqual(series.rec, SERIES.rec);
   assert.match(copy.id, /^\d+_[0-9a-z]{6}$/);
   assert.equal(copy.date, '2026-03-12');
@@ -117,7 +120,7 @@ test('"Just this Thursday" skips Tuesday and appends a one-off copy on Thursday 
   assert.deepEqual(shown, { tue: [], thu: ['14:00'], nextTue: ['series'] });
   const { stored, undone } = await storedAndUndone(page);
   assert.deepEqual(stored.map((t) => t.id), ['series', copy.id], 'both records are stored');
-  assert.deepEqual(undone, [SERIES], 'one undo takes the copy away and the skip back');
+  assert.deepEqual(undone, [withoutStamp(SERIES)], 'one undo takes the copy away and the skip back');
 });
 
 test('"All future occurrences" moves the series to Thursdays at 14:00 from that Thursday', async () => {
@@ -135,7 +138,7 @@ test('"All future occurrences" moves the series to Thursdays at 14:00 from that 
   assert.deepEqual(calls, [['render'], ['toast', 'Updated all occurrences', 'info']]);
   const { stored, undone } = await storedAndUndone(page);
   assert.deepEqual(stored, tasks, 'the move is stored');
-  assert.deepEqual(undone, [SERIES], 'one undo brings the series back as it was');
+  assert.deepEqual(undone, [withoutStamp(SERIES)], 'one undo brings the series back as it was');
 });
 
 test('the move buttons keep the start time and name the new date\'s weekday', async () => {

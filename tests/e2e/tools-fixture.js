@@ -58,17 +58,17 @@ export function settled(page) {
 }
 
 /**
- * Screenshots in both appearances and both window sizes, named /tmp/shots/<name>-<mode>-<w>.png.
+ * Screenshots in both appearances and both window sizes, named <dir>/<name>-<mode>-<w>.png.
  * `arrange` runs after each resize or mode change and brings the screen into the state to shoot.
  */
-export async function shootAll(page, name, arrange) {
+export async function shootAll(page, name, arrange, dir = '/tmp/shots') {
   for (const light of [false, true]) {
     for (const size of [{ width: 1200, height: 800 }, { width: 900, height: 600 }]) {
       await page.setViewportSize(size);
       await setLight(page, light);
       await arrange();
       await settled(page);
-      await page.screenshot({ path: `/tmp/shots/${name}-${light ? 'light' : 'dark'}-${size.width}.png` });
+      await page.screenshot({ path: `${dir}/${name}-${light ? 'light' : 'dark'}-${size.width}.png` });
     }
   }
 }

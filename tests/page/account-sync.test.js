@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  LOCAL_NEWER_MS, SOFT_DELETE_KEEP_MS, _mergeById, _mergeFolders, _pruneSoftDeleted, cloudStampMs, firstSyncMerge,
+  LOCAL_NEWER_MS, SOFT_DELETE_KEEP_MS, _mergeById, aheadOfCloud, changedIds, _mergeFolders, _pruneSoftDeleted, cloudStampMs, firstSyncMerge,
   firstSyncPlan, hasUnsyncedChanges, isStaleRemote, localStampMs, mergeRemote, stampAfter, userDocData, withoutUndefined,
 } from '../../www/account/sync-logic.js';
 
@@ -288,4 +288,26 @@ test('changes wait for the cloud while an upload is pending or the last change i
     [{ changedAt: 4, uploadedAt: 5, pending: false }, false],
   ];
   for (const [o, want] of cases) assert.equal(hasUnsyncedChanges(o), want, JSON.stringify(o));
+});
+
+test('what a merge brought in, and whether the cloud is behind this device', () => {
+  const a = L('a', T1);
+  const b = L('b', T1);
+  const echo = { ...b }; // the cloud's copy of this device's own upload
+  const newer = C('a', T2);
+  const extra = C('x', T1);
+  // [local, merged, ids brought in]
+  const cases = [
+    [[a, b], [a, b], []],
+    [[a, b], [a, echo], []],
+    [[a, b], [newer, echo, extra], ['a', 'x']],
+    [[], [extra], ['x']],
+  ];
+  for (const [local, merged, want] of cases) assert.deepEqual(changedIds(local, merged), want);
+
+  const cloud = [newer, extra];
+  assert.equal(aheadOfCloud(cloud.slice(), cloud), false, 'the very records of the cloud');
+  assert.equal(aheadOfCloud([newer, extra, b], cloud), true, 'a local-only record');
+  assert.equal(aheadOfCloud([a, extra], cloud), true, 'a local copy won');
+  assert.equal(aheadOfCloud([], null), false);
 });

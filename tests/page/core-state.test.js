@@ -177,13 +177,14 @@ describe('undo', () => {
       S.tasks = [...S.tasks, taskFx({ id: `t${i}` })];
       save();
     }
+    const shown = (tasks) => tasks.filter((t) => !t._deleted).length;
     for (let i = 30; i >= 1; i--) {
       assert.equal(popUndo(), true);
-      assert.equal(S.tasks.length, i);
+      assert.equal(shown(S.tasks), i);
     }
     assert.equal(popUndo(), false);
-    assert.equal(S.tasks.length, 1, 'the last pop changed nothing');
-    assert.equal(JSON.parse(ls.getItem(KEY.v2)).tasks.length, 1, 'each undo saved');
+    assert.equal(shown(S.tasks), 1, 'the last pop changed nothing');
+    assert.equal(shown(JSON.parse(ls.getItem(KEY.v2)).tasks), 1, 'each undo saved');
     assert.deepEqual(calls.slice(0, 2), [['render'], ['toast', '↶ Undo', 'info']]);
     assert.equal(calls.length, 60);
   });

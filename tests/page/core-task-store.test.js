@@ -40,12 +40,13 @@ const CASES = [
   ['saving in the editor', 'edit', () => updateTask('edit', one(), (t) => { t.title = 'Write more'; }), { updated: true, immediate: true }],
   ['deleting', 'delete', () => updateTask('delete', one(), (t) => { t._deleted = true; }), { updated: true, immediate: true }],
   ['moving every future occurrence', 'recurSeries', () => writeTasks('recurSeries', () => void _moveSeries(series(), '2026-03-09', '2026-03-10')), { updated: true, immediate: true }],
-  ['dragging a block', 'drop', () => updateTask('drop', one(), (t) => { t.startTime = '11:00'; }), { updated: false, immediate: true }],
-  ['resizing a block', 'resize', () => updateTask('resize', one(), (t) => { t.duration = 45; }), { updated: false, immediate: false }],
-  ['moving to tomorrow', 'moveDays', () => updateTask('moveDays', one(), (t) => { t.date = '2026-03-05'; }), { updated: false, immediate: false }],
-  ['skipping an occurrence', 'skip', () => updateTask('skip', series(), (t) => _skipOccurrence(t, '2026-03-09')), { updated: false, immediate: true }],
-  ['parking in someday', 'someday', () => updateTask('someday', one(), (t) => { t.someday = true; }), { updated: false, immediate: false }],
-  ['ticking a subtask', 'subtask', () => updateTask('subtask', one(), (t) => { t.subtasks = [{ text: 'a', done: true }]; }), { updated: false, immediate: true }],
+  ['dragging a block', 'drop', () => updateTask('drop', one(), (t) => { t.startTime = '11:00'; }), { updated: true, immediate: true }],
+  ['resizing a block', 'resize', () => updateTask('resize', one(), (t) => { t.duration = 45; }), { updated: true, immediate: false }],
+  ['moving to tomorrow', 'moveDays', () => updateTask('moveDays', one(), (t) => { t.date = '2026-03-05'; }), { updated: true, immediate: false }],
+  ['skipping an occurrence', 'skip', () => updateTask('skip', series(), (t) => _skipOccurrence(t, '2026-03-09')), { updated: true, immediate: true }],
+  ['parking in someday', 'someday', () => updateTask('someday', one(), (t) => { t.someday = true; }), { updated: true, immediate: false }],
+  ['taking a deleted tag off', 'untag', () => { one().tags = ['work', 'gone']; updateTask('untag', one(), (t) => { t.tags = ['work']; }); }, { updated: false, immediate: false }],
+  ['ticking a subtask', 'subtask', () => updateTask('subtask', one(), (t) => { t.subtasks = [{ text: 'a', done: true }]; }), { updated: true, immediate: true }],
 ];
 
 test('each change stamps updatedAt and saves at once exactly as its operation says', () => {
@@ -81,14 +82,14 @@ test('new tasks get both stamps; the copy of a moved occurrence keeps the series
   const copy = S.tasks.at(-1);
   assert.equal(copy.createdAt, OLD);
   assert.notEqual(copy.updatedAt, OLD);
-  assert.equal(series().updatedAt, OLD, 'the series itself is not stamped by "just this day"');
+  assert.notEqual(series().updatedAt, OLD, 'the skip in the series is stamped too, or a merge would undo it');
   assert.deepEqual(series().skipDates, ['2026-03-09']);
 });
 
 test('an unknown operation is refused before anything changes, and deleted tasks are not found', () => {
   assert.throws(() => updateTask('rename', one(), (t) => { t.title = 'x'; }), /unknown task write/);
   assert.equal(one().title, 'Write');
-  assert.equal(stampTask('drop', one(), 'later').updatedAt, OLD);
+  assert.equal(stampTask('untag', one(), 'later').updatedAt, OLD);
   one()._deleted = true;
   assert.equal(findTask(one().id), null);
   assert.equal(findTask(series().id), series());

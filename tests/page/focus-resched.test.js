@@ -75,7 +75,7 @@ test('the row badges: moves from 3 in three strengths, difficulty named with a c
 let restore = [];
 afterEach(() => restore.forEach((u) => u()));
 
-test('a carry through the store is saved at once, leaves updatedAt alone and is undone in one step', () => {
+test('a carry through the store is saved at once, stamps the moved tasks and is undone in one step', () => {
   const ls = installMemStore();
   _clearUndo();
   restore = [stubGlobal('render', () => {}), stubGlobal('toast', () => {})];
@@ -83,7 +83,7 @@ test('a carry through the store is saved at once, leaves updatedAt alone and is 
   updateTask('carryOver', S.tasks[0], (t) => carryToToday(t, TODAY));
   writeTasks('carryOver', () => S.tasks.map((t) => (carryToToday(t, TODAY), t)));
   const stored = JSON.parse(ls.getItem(KEY.v2)).tasks;
-  assert.deepEqual(stored.map((t) => [t.id, t.date, t.moveCount, t.updatedAt]), [['a', TODAY, 4, OLD], ['b', TODAY, 1, OLD]]);
+  assert.deepEqual(stored.map((t) => [t.id, t.date, t.moveCount, t.updatedAt > OLD]), [['a', TODAY, 4, true], ['b', TODAY, 1, true]]);
   assert.ok(popUndo());
   assert.deepEqual(S.tasks.map((t) => [t.id, t.date, t.moveCount]), [['a', TODAY, 3], ['b', YESTERDAY, undefined]], 'the bulk step is one undo');
 });

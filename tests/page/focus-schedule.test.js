@@ -174,7 +174,7 @@ test('applied through the task store, a layout is saved and undone in one step',
   const plan = planDay(MON, S.tasks);
   writeTasks('schedule', () => applySchedulePlan(plan));
   const stored = JSON.parse(ls.getItem(KEY.v2)).tasks;
-  assert.deepEqual(stored.map((t) => [t.id, t.startTime, t.updatedAt]), [['a', '10:00', OLD], ['b', '09:30', OLD], ['ev', '09:00', OLD]]);
+  assert.deepEqual(stored.map((t) => [t.id, t.startTime, t.updatedAt > OLD]), [['a', '10:00', true], ['b', '09:30', true], ['ev', '09:00', false]], 'moved tasks are stamped, the event is left alone');
   assert.ok(popUndo());
   assert.deepEqual(S.tasks.map((t) => t.startTime), ['15:00', '16:00', '09:00'], 'every start back');
   assert.equal(popUndo(), false, 'exactly one step');

@@ -235,7 +235,7 @@ test('"Just this Thursday" skips Tuesday, adds a one-off on Thursday at 14:00 an
   assert.equal(tasks.length, 3);
   assert.equal(tasks[2], copy, 'the copy is appended');
   assert.deepEqual(t.skipDates, ['2026-03-24', '2026-03-10']);
-  assert.equal(t.updatedAt, STAMP, 'the series is not stamped');
+  assert.ok(t.updatedAt > STAMP, 'the skip in the series is stamped, so a merge keeps it');
   assert.deepEqual(getTasksForDate('2026-03-10', tasks), []);
   assert.deepEqual(getTasksForDate('2026-03-12', tasks), [other, copy]);
   assert.deepEqual(getTasksForDate('2026-03-17', tasks), [t]);

@@ -13,6 +13,7 @@ import { authLogText, docScore, needsTokenRefresh, pickMigrationSource, SWITCH_R
 import * as cloudStore from './cloud-store.js';
 import { _silentRefreshGoogleToken } from './google-token.js';
 import { askDiscardUnsynced } from './signout-confirm.js';
+import { stopSync } from './sync.js';
 
 const LOG = '[Auth]';
 const _safe = safeCallFor('[Sync]');
@@ -30,23 +31,6 @@ let _userChain = Promise.resolve();
 let _restored = false;
 let _signingOut = false;
 
-/** Stops the pending upload and the snapshot listener of sync. */
-function _cancelSync() {
-  const unsub = globalThis._syncUnsub;
-  if (typeof unsub === 'function') {
-    try {
-      unsub();
-    } catch (e) {
-      console.warn('[Sync] stopping the listener failed:', e?.message ?? e);
-    }
-  }
-  if ('_syncUnsub' in globalThis) globalThis._syncUnsub = null;
-  if (globalThis._syncTimer) {
-    clearTimeout(globalThis._syncTimer);
-    globalThis._syncTimer = null;
-  }
-}
-
 /** Empties tasks, tags and notes and starts the pomodoro over (uploads must be blocked). */
 function _emptyPlanner() {
   S.tasks = [];
@@ -56,12 +40,11 @@ function _emptyPlanner() {
   S.activeNoteId = null;
   S.activeFolderId = null;
   call('resetPomodoro');
-  if ('_lastAppliedCloudTs' in globalThis) globalThis._lastAppliedCloudTs = 0;
 }
 
 /** Another user signs in within this run: the previous account's data goes before anything syncs. */
 async function _switchGuard() {
-  _cancelSync();
+  stopSync();
   setApplyingRemote(true);
   try {
     await call('backupBeforeReplace');
@@ -102,7 +85,7 @@ async function _userChanged(user) {
   acct.user = user || null;
   call('renderAuthWidget');
   if (!user) {
-    _cancelSync();
+    stopSync();
     return;
   }
   if (acct.prevUid && acct.prevUid !== user.uid) await _switchGuard();
@@ -183,7 +166,7 @@ export async function authSignOut() {
   _signingOut = true;
   try {
     if (!(await _uploadPending()) && !(await askDiscardUnsynced())) return;
-    _cancelSync();
+    stopSync();
     setApplyingRemote(true);
     acct.prevUid = acct.user?.uid ?? acct.prevUid;
     await acct.auth.signOut();

@@ -9,12 +9,17 @@ import * as widget from './auth-widget.js';
 import * as authState from './auth-state.js';
 import * as google from './google-token.js';
 import * as feedback from './feedback.js';
+import { sync, SYNC_GLOBALS } from './sync-state.js';
+import * as cloudSync from './sync.js';
+import { _mergeById, _mergeFolders } from './sync-logic.js';
+import { setSyncState, showSyncedIndicator, updateSyncDot } from './sync-status.js';
 
 for (const [name, field] of Object.entries(ACCOUNT_GLOBALS)) {
   // A value put there before this module ran (a stand-in of the host) is kept.
   if (globalThis[name] !== undefined && acct[field] === null) acct[field] = globalThis[name];
   exposeLive(name, () => acct[field], (v) => { acct[field] = v; });
 }
+for (const [name, field] of Object.entries(SYNC_GLOBALS)) exposeLive(name, () => sync[field], (v) => { sync[field] = v; });
 
 /** Start: loads the cloud client when this build is configured for it; never holds up the page. */
 export function initFirebase() {
@@ -45,4 +50,17 @@ expose({
   openFeedbackModal: feedback.openFeedbackModal,
   submitFeedback: feedback.submitFeedback,
   closeFeedbackModal: feedback.closeFeedbackModal,
+  userDoc: cloudSync.userDoc,
+  syncToCloud: cloudSync.syncToCloud,
+  syncFromCloud: cloudSync.syncFromCloud,
+  applyRemoteData: cloudSync.applyRemoteData,
+  setupCloudListener: cloudSync.setupCloudListener,
+  _pullCloudIfNeeded: cloudSync._pullCloudIfNeeded,
+  _hasUnsyncedChanges: cloudSync._hasUnsyncedChanges,
+  _pruneSoftDeleted: cloudSync._pruneSoftDeleted,
+  _mergeById,
+  _mergeFolders,
+  setSyncState,
+  showSyncedIndicator,
+  updateSyncDot,
 });

@@ -75,7 +75,7 @@ const _hasId = (it) => it !== null && typeof it === 'object' && it.id != null &&
 /** Records by id, in order of first appearance; a later record with the same id replaces it. */
 function _byId(arr) {
   const m = new Map();
-  for (const it of arr) if (_hasId(it)) m.set(String(it.id), it);
+  for (const it of arr) if (_hasId(it)) m.set(typeof it.id === 'string' ? it.id : String(it.id), it);
   return m;
 }
 
@@ -251,4 +251,36 @@ export function firstSyncPlan({ doc, tasks, pages, localMs, cloudMs }) {
  */
 export function hasUnsyncedChanges({ changedAt, uploadedAt, pending }) {
   return Boolean(pending) || (Number(changedAt) || 0) > (Number(uploadedAt) || 0);
+}
+
+/**
+ * Ids whose record in `after` differs from the one in `before` (added, or replaced by another
+ * copy with other content): what a merge brought in. The echo of this device's own upload is
+ * another copy of the same content and does not count.
+ * @param {{ id?: unknown }[]} before
+ * @param {{ id?: unknown }[]} after
+ * @returns {string[]}
+ */
+export function changedIds(before, after) {
+  const was = _byId(_arr(before));
+  const differs = (it) => {
+    const old = was.get(String(it.id));
+    if (old === it) return false;
+    if (!old) return true;
+    // Every change a person makes stamps the record, so equal stamps are one version.
+    if (typeof old.updatedAt === 'string' && typeof it.updatedAt === 'string') return old.updatedAt !== it.updatedAt;
+    return JSON.stringify(old) !== JSON.stringify(it);
+  };
+  return _arr(after).filter((it) => _hasId(it) && differs(it)).map((it) => String(it.id));
+}
+
+/**
+ * True when a merged list holds a record the cloud's list lacks or holds in another copy (the
+ * local one won): the cloud is behind this device.
+ * @param {{ id?: unknown }[]} merged
+ * @param {{ id?: unknown }[]|null|undefined} cloud
+ */
+export function aheadOfCloud(merged, cloud) {
+  const C = _byId(_arr(cloud));
+  return _arr(merged).some((it) => _hasId(it) && C.get(String(it.id)) !== it);
 }

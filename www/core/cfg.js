@@ -109,6 +109,21 @@ export function loadCFG() {
   _guarded('applyGrain', CFG.grainOpacity);
 }
 
+/**
+ * Settings from another device: its fields over `CFG` (each in its type; fields it lacks stay),
+ * stored, the day range and the look applied again. No upload: this is not a local change.
+ * @param {Record<string, unknown>} doc
+ */
+export function applyCloudCFG(doc) {
+  if (!_isObject(doc)) return;
+  _mergeStored(doc);
+  store.setJSON(KEY.cfg, CFG);
+  _syncTimeline();
+  _guarded('applyTheme', CFG.themeId);
+  _guarded('applyFont', CFG.fontId);
+  _guarded('applyGrain', CFG.grainOpacity);
+}
+
 /** Stores `CFG`, then starts what follows a settings change (upload when signed in, reminders). */
 export function saveCFG() {
   store.setJSON(KEY.cfg, CFG);

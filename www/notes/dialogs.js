@@ -8,7 +8,7 @@ const CONFIRM_ID = 'notes-confirm-overlay';
 const FOLDER_ID = 'notes-folder-overlay';
 
 /** The overlay `id` (made on first use) with `modal` as its only child. */
-function _overlay(id, modal) {
+export function _overlay(id, modal) {
   let ov = byId(id);
   if (!ov) {
     ov = create('div', { id, class: 'overlay notes-overlay' });

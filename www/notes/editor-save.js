@@ -3,7 +3,8 @@
 // nothing typed is lost.
 import { byId, $ } from '../core/dom.js';
 import { save } from '../core/state.js';
-import { findPage, nowIso } from './notes-state.js';
+import { findPage } from './notes-state.js';
+import { stampAfter } from '../core/stamp.js';
 import { clip, htmlToText, pagePreview, pageTitle, readLabel, wordCount, wordLabel } from './notes-logic.js';
 
 export const NOTE_SAVE_MS = 600;
@@ -79,7 +80,7 @@ export function flushNoteSave() {
     const ed = byId('note-content-input');
     if (title) page.title = title.value;
     if (ed) page.content = editorHtml(ed);
-    page.updatedAt = nowIso();
+    page.updatedAt = stampAfter(page.updatedAt);
     _indicator('Saved ✓', 'saved');
     refreshHeaderInfo(page);
     const row = $(`#notes-view .nl-row[data-id="${CSS.escape(page.id)}"]`);

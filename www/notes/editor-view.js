@@ -7,12 +7,14 @@ import { S, save } from '../core/state.js';
 import { setSafeHtml } from '../core/safe-html.js';
 import { _looksLikeHtml, renderMarkdown } from './markdown.js';
 import { checkCounts, liveReadLabel, readLabel, setLineTick, wordCount, wordLabel } from './notes-logic.js';
-import { findFolder, findPage, findTask, nowIso } from './notes-state.js';
+import { findFolder, findPage, findTask } from './notes-state.js';
+import { stampAfter } from '../core/stamp.js';
 import { iconBtn, iconSvg } from './icons.js';
 import { editorHtml, flushNoteSave, flushIfPending, refreshHeaderInfo, scheduleNoteSave, setEditingId, stampText, editingId } from './editor-save.js';
 import { historyIsFor, noteEditRedo, noteEditUndo, noteUndoReset, scheduleUndoCheckpoint } from './editor-undo.js';
 import { addChecklistItem, formatBar, insertPlainText, onEditorCheck, onEditorKey } from './editor-format.js';
 import { keepCaretVisible } from './editor-caret.js';
+import { drawNoteLinks, storedMarkup } from './note-link-text.js';
 import { confirmDeleteNote, duplicateNote, openNoteColorMenu, openNoteFolderMenu, toggleNotePin } from './page-actions.js';
 
 const _safe = safeCallFor('[Notes]');
@@ -170,6 +172,7 @@ export function _bindEditorEvents(root) {
   if (S._noteViewRead) {
     const view = byId('note-render-view');
     setSafeHtml(view, _looksLikeHtml(content) ? content : renderMarkdown(content));
+    if (_looksLikeHtml(content)) drawNoteLinks(view);
     view.addEventListener('change', (e) => {
       const box = e.target;
       if (!(box instanceof HTMLInputElement) || box.type !== 'checkbox') return;
@@ -222,8 +225,8 @@ function onEditorCheckInView(view, box, page) {
   const line = box.closest('.note-chk, .notes-check-item');
   if (line?.classList.contains('note-chk')) line.dataset.done = String(box.checked);
   else line?.classList.toggle('done', box.checked);
-  page.content = view.innerHTML;
-  page.updatedAt = nowIso();
+  page.content = storedMarkup(view);
+  page.updatedAt = stampAfter(page.updatedAt);
   refreshHeaderInfo(page);
   save();
 }
@@ -240,7 +243,7 @@ export function toggleCheckInView(checkbox, lineIdx) {
   const next = setLineTick(page.content, lineIdx, !!checkbox.checked);
   if (next === null) return;
   page.content = next;
-  page.updatedAt = nowIso();
+  page.updatedAt = stampAfter(page.updatedAt);
   checkbox.closest('.notes-check-item')?.classList.toggle('done', !!checkbox.checked);
   refreshHeaderInfo(page);
   save();

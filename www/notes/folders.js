@@ -4,7 +4,8 @@ import { byId, create, delegate } from '../core/dom.js';
 import { S, save } from '../core/state.js';
 import { uid } from '../core/text.js';
 import { NOTE_COLORS, nextFolderColor } from './notes-logic.js';
-import { findFolder, notebook, nowIso } from './notes-state.js';
+import { findFolder, notebook } from './notes-state.js';
+import { stampAfter } from '../core/stamp.js';
 import { confirmCard, newFolderDialog } from './dialogs.js';
 import { closeNotesPopup, openNotesPopup } from './popup.js';
 import { renderNotes } from './notes-view.js';
@@ -89,11 +90,10 @@ export function deleteFolder(folderId) {
       const nb = notebook();
       const i = nb.folders.findIndex((f) => f && f.id === folderId);
       if (i < 0) return;
-      const now = nowIso();
       for (const p of nb.pages) {
         if (p && p.folderId === folderId) {
           p.folderId = null;
-          p.updatedAt = now;
+          p.updatedAt = stampAfter(p.updatedAt);
         }
       }
       nb.folders.splice(i, 1);

@@ -11,6 +11,8 @@ import { renderNoteEditor, _bindEditorEvents, toggleNoteViewMode, toggleCheckInV
 import { scheduleNoteSave, flushNoteSave } from './editor-save.js';
 import { applyNoteFmt, applyNoteTextStyle, applyFmtColor, insertNoteLinePrefix } from './editor-format.js';
 import { noteUndoCheckpoint, noteUndoReset, noteEditUndo, noteEditRedo, _noteUndoStack, _noteRedoStack } from './editor-undo.js';
+import * as extras from './extras-api.js';
+import { openGlobalSearch, closeGlobalSearch, runGlobalSearch, gsOpenTask, gsOpenNote } from './global-search.js';
 
 expose({
   NOTE_COLORS, PAGE_COLORS, _looksLikeHtml, renderMarkdown, escMd,
@@ -27,6 +29,8 @@ expose({
   renderNoteEditor, _bindEditorEvents, toggleNoteViewMode, toggleCheckInView, scheduleNoteSave, flushNoteSave,
   applyNoteFmt, applyNoteTextStyle, applyFmtColor, insertNoteLinePrefix,
   noteUndoCheckpoint, noteUndoReset, noteEditUndo, noteEditRedo, _noteUndoStack, _noteRedoStack,
+  ...extras,
+  openGlobalSearch, closeGlobalSearch, runGlobalSearch, gsOpenTask, gsOpenNote,
 });
 exposeLive('_notesSortBy', () => state._notesSortBy, state.setSortBy);
 exposeLive('_noteSearch', () => state._noteSearch, state.setSearch);

@@ -9,6 +9,7 @@ import { uid } from '../core/text.js';
 import { safeCallFor } from '../core/global.js';
 import { clip, duplicatePage, PAGE_COLORS, pageTitle, restoreIndex } from './notes-logic.js';
 import { findFolder, findPage, notebook, nowIso } from './notes-state.js';
+import { stampAfter } from '../core/stamp.js';
 import { editingId, flushIfPending, flushNoteSave } from './editor-save.js';
 import { noteUndoReset } from './editor-undo.js';
 import { confirmCard } from './dialogs.js';
@@ -27,7 +28,7 @@ function _flushOpen() {
 }
 
 function _touch(page) {
-  page.updatedAt = nowIso();
+  page.updatedAt = stampAfter(page.updatedAt);
 }
 
 /** Files a page in folder `folderId` (null: no folder). */

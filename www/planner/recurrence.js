@@ -145,7 +145,7 @@ export function _toggleDoneOnDate(task, date) {
 }
 
 /**
- * Skips one occurrence: adds the date to `skipDates` once. Does not stamp `updatedAt`.
+ * Skips one occurrence: adds the date to `skipDates` once. Stamping is the caller's (`skip`).
  * @param {Task} task
  * @param {string|Date} date
  * @returns {boolean} true when the date was added, false when it was already skipped
@@ -197,7 +197,7 @@ export function _oneOffCopy(task, newDate, newTime) {
 
 /**
  * "Just this day": the occurrence on the from-date moves to the new date. Skips the from-date in
- * the series (which is not stamped) and appends a one-off copy to the list.
+ * the series (stamped like a skip, so the skip survives a merge) and appends a one-off copy.
  * @param {Task[]} tasks
  * @param {Task} task  a member of `tasks`
  * @param {string|Date} fromDate
@@ -207,7 +207,7 @@ export function _oneOffCopy(task, newDate, newTime) {
  */
 export function _moveOccurrence(tasks, task, fromDate, newDate, newTime) {
   const copy = _oneOffCopy(task, newDate, newTime);
-  _skipOccurrence(task, fromDate);
+  if (_skipOccurrence(task, fromDate)) stampTask('skip', task);
   tasks.push(copy);
   return copy;
 }
