@@ -8,6 +8,7 @@ import './focus/index.js';
 import './progress/index.js';
 import './notes/index.js';
 import './account/index.js';
+import './integrations/index.js';
 
 // Start-up runs once every subsystem above has put its names on the page.
 import { boot } from './frame/boot.js';

@@ -15,6 +15,7 @@
 #include "deeplink.h"
 #include "backups.h"
 #include "filestore.h"
+#include "http.h"
 #include "opener.h"
 #include "renderer.h"
 #include "tray.h"
@@ -206,6 +207,7 @@ int run(int argc, char** argv) {
   register_credential_commands(app.bridge());
   register_autostart_commands(app.bridge(), process_env);
   register_platform_commands(app.bridge());
+  register_http_commands(app.bridge(), app.context().deploy.integration_origins);
   register_store_commands(app.bridge(), *store);
   register_backup_commands(app.bridge(), *store, app.context().paths.backups_dir);
   app.set_store(store.get());

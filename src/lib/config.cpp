@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "assets.h"
+#include "http.h"
 
 namespace kelto {
 
@@ -40,6 +41,7 @@ Result<DeployConfig> parse_deploy_config(std::string_view json_text) {
     if (key == "updater" || key == "$schema") continue;
     config.page[key] = value;
   }
+  config.integration_origins = integration_origins(config.page);
   return config;
 }
 

@@ -40,6 +40,9 @@ struct DeployConfig {
   std::string update_pubkey;
   /// The part the page may read, exposed as `window.__KELTO__.config` (everything but `updater`).
   nlohmann::json page = nlohmann::json::object();
+  /// Where the page's `http_request` may go: the origins of `notion.apiBase`, `slack.apiBase` and
+  /// `tokenExchange.endpoint` (http.h, integration_origins).
+  std::vector<std::string> integration_origins;
 };
 
 Result<DeployConfig> parse_deploy_config(std::string_view json_text);

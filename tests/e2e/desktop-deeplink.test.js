@@ -59,6 +59,12 @@ async function openDesktop({ shell = {}, storage = {}, viewport } = {}) {
     }, { config: CONFIG, shell }),
   });
   await r.page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
+  // The consent handlers again over the page's own (which the start-up put on the global object):
+  // here only the routing is under test.
+  await r.page.evaluate(() => {
+    window._handleNotionRedirect = (url) => { window.__shell.notion.push(url); };
+    window._handleSlackRedirect = (url) => { window.__shell.slack.push(url); };
+  });
   // The sign-in dialog of the accounts part, reduced to what the listener touches.
   await r.page.evaluate(() => {
     if (document.getElementById('auth-overlay')) return;
@@ -78,7 +84,7 @@ const emit = async (page, payload) => {
 test('inside the shell the page is marked desktop-app and shows the 28 × 28 shortcuts button in the corner', async () => {
   const { page, errors } = await openDesktop();
   assert.ok(await page.evaluate(() => document.body.classList.contains('desktop-app')));
-  assert.deepEqual((await shell(page)).invoked.map((c) => c.cmd), ['deep_link_ready'],
+  assert.deepEqual((await shell(page)).invoked.map((c) => c.cmd).filter((c) => c !== 'platform_info'), ['deep_link_ready'],
     'the shell is told once the listener is in place');
   const btn = page.locator('.kbd-hint-btn');
   await btn.waitFor({ state: 'visible' });
@@ -190,7 +196,7 @@ test('browser sign-in falls back to the opener command, and a failure names the 
   const viaCommand = await openDesktop({ shell: { open: false } });
   await viaCommand.page.evaluate(() => _desktopBrowserAuth());
   const invoked = (await shell(viaCommand.page)).invoked;
-  assert.deepEqual(invoked.filter((c) => c.cmd !== 'deep_link_ready'), [{ cmd: 'opener_open', args: { path: CONFIG.site.signInPage } }]);
+  assert.deepEqual(invoked.filter((c) => c.cmd === 'opener_open'), [{ cmd: 'opener_open', args: { path: CONFIG.site.signInPage } }]);
 
   const failing = await openDesktop({ shell: { openFails: true } });
   await failing.page.evaluate(() => _desktopBrowserAuth());

@@ -39,13 +39,13 @@ describe('the settings panel', () => {
       nav: [...document.querySelectorAll('#cfg-nav .cfg-nav-item')].map((x) => x.textContent.trim()),
       version: document.getElementById('cfg-version').textContent,
       tips: localStorage.getItem('kelt_ob_tips_done'),
-      integrations: document.getElementById('cfg-integrations')?.children.length,
+      integrations: [...document.getElementById('cfg-integrations').children].map((c) => c.id).filter((id) => /notion|slack/.test(id)),
     }));
     assert.deepEqual(got, {
       mode: 'settings', bodyClass: true, theme: 'ocean', font: 'orbitron', dayStart: '7 AM', dayEnd: '8 PM',
       days: ['0', '6'], tf: '24h', dur: '45', grain: ['30', '30%'], work: '50',
       nav: ['Appearance', 'View', 'Calendar', 'Pomodoro', 'Behaviour', 'Integrations', 'Shortcuts', 'Save Changes'],
-      version: 'Kelto v2.9.57 (build 2957)', tips: '1', integrations: 0,
+      version: 'Kelto v2.9.57 (build 2957)', tips: '1', integrations: ['cfg-integ-notion', 'cfg-integ-slack'],
     });
     assert.deepEqual(errors, []);
   });

@@ -24,6 +24,7 @@ export const KEY = Object.freeze({
   gcalCalids: 'kelt_gcal_calids',
   applecalEnabled: 'kelt_applecal_enabled',
   applecalCalids: 'kelt_applecal_calids',
+  oauthStateGcal: 'kelt_oauth_state_gcal',  // the state value of the pending Google Calendar consent (desktop)
   notionToken: 'kelt_notion_token',       // credential store
   notionEnabled: 'kelt_notion_enabled',
   notionWorkspace: 'kelt_notion_workspace',

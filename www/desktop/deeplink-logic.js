@@ -1,11 +1,12 @@
 // Deep links of the `kelto` scheme, as pure rules: which URL an event carries, its query
-// parameters, and where a link goes (custom-token sign-in, or the Notion or Slack consent).
+// parameters, and where a link goes (custom-token sign-in, or the Notion, Slack or Google Calendar
+// consent).
 
 /**
  * @typedef {object} DeepLinkRoute
- * @property {'signin'|'token-ignored'|'notion'|'slack'|'no-match'|'ignored'} kind
+ * @property {'signin'|'token-ignored'|'notion'|'slack'|'gcal'|'no-match'|'ignored'} kind
  * @property {string} [token]  the custom token (`signin`)
- * @property {string} [code]   the authorisation code (`notion`, `slack`, `no-match`)
+ * @property {string} [code]   the authorisation code (`notion`, `slack`, `gcal`, `no-match`)
  * @property {string} [state]  the state that came with it ('' when missing)
  */
 
@@ -69,7 +70,8 @@ export function deepLinkParams(url) {
  * Where a link goes. A custom token wins over a code, and counts only while a browser sign-in is
  * outstanding; a code goes to the integration whose pending state it carries.
  * @param {Record<string, string>} params
- * @param {{ browserAuthPending: boolean, notionState: string|null, slackState: string|null }} ctx
+ * @param {{ browserAuthPending: boolean, notionState: string|null, slackState: string|null,
+ *   gcalState?: string|null }} ctx
  * @returns {DeepLinkRoute}
  */
 export function routeDeepLink(params, ctx) {
@@ -81,6 +83,7 @@ export function routeDeepLink(params, ctx) {
     const code = params.code;
     if (state && state === ctx.notionState) return { kind: 'notion', code, state };
     if (state && state === ctx.slackState) return { kind: 'slack', code, state };
+    if (state && state === ctx.gcalState) return { kind: 'gcal', code, state };
     return { kind: 'no-match', code, state };
   }
   return { kind: 'ignored' };

@@ -1,6 +1,6 @@
 // Inside the desktop shell (its bridge `window.__KELTO__` is present): the `desktop-app` marker and
 // its header drag region, the corner shortcuts button, browser sign-in, and the `deep-link`
-// listener that routes sign-in and authorisation callbacks.
+// listener that routes sign-in and authorisation callbacks (Notion, Slack, Google Calendar).
 import { byId } from '../core/dom.js';
 import { call } from '../core/global.js';
 import * as store from '../core/storage.js';
@@ -87,6 +87,12 @@ const _redirect = (name, section) => {
   return typeof v === 'string' ? v : '';
 };
 
+/** The maker's callback page: the redirect address of the Google Calendar consent. */
+const _callbackPage = () => {
+  const v = _bridge()?.config?.site?.callbackPage;
+  return typeof v === 'string' ? v : '';
+};
+
 /** Handles one `deep-link` event. */
 export async function _handleDeepLink(payload) {
   const url = deepLinkUrl(payload);
@@ -96,6 +102,7 @@ export async function _handleDeepLink(payload) {
     browserAuthPending: _browserAuthPending,
     notionState: store.get(KEY.oauthStateNotion),
     slackState: store.get(KEY.oauthStateSlack),
+    gcalState: store.get(KEY.oauthStateGcal),
   });
   if (route.code !== undefined) console.log(`${LOG} Authorization code received (state: ${route.state || 'none'})`);
   switch (route.kind) {
@@ -108,6 +115,8 @@ export async function _handleDeepLink(payload) {
       return _finishConsent('_handleNotionRedirect', _redirect('NOTION_REDIRECT_URI', 'notion'), route.code, route.state);
     case 'slack':
       return _finishConsent('_handleSlackRedirect', _redirect('SLACK_REDIRECT_URI', 'slack'), route.code, route.state);
+    case 'gcal':
+      return _finishConsent('_handleGcalRedirect', _callbackPage(), route.code, route.state);
     case 'no-match':
       console.warn(`${LOG} No matching OAuth state found for this link; ignored`);
       return undefined;

@@ -63,6 +63,11 @@ export function openSettings(_sourceEl) {
   view.innerHTML = _panelHtml(_s);
   _loadAllFonts();
   safeCall('syncAutostartSwitch');
+  // The Integrations section's rows belong to their services, which draw them into it.
+  safeCall('updateNotionSettingsUI');
+  safeCall('updateSlackSettingsUI');
+  safeCall('updateGcalSettingsUI');
+  safeCall('updateAppleCalSettingsUI');
   const scroll = byId('cfg-scroll');
   scroll?.addEventListener('scroll', _onPanelScroll, { passive: true });
   switchMode('settings');
