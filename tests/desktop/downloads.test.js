@@ -61,13 +61,19 @@ test('the save dialog opens in Downloads with the offered name; Cancel writes no
     await waitUntil(() => app.errors.some((l) => l.includes('[Downloads] cancelled')), { what: 'the cancel' });
     assert.deepEqual(readdirSync(downloads), [], 'nothing is written after Cancel');
   });
-  // Return accepts the dialog as it opened: its folder and the offered name.
-  await withApp({ evalScript: downloadAll([['.Launch plan.md', '# Launch plan\n\nShip it — ü\n']]) }, async (app) => {
+  // A note exported as Markdown; Return accepts the dialog as it opened: its folder and the offered name.
+  const exportNote = afterBoot(`
+    S.notes.pages.unshift({ id: 'launch', title: 'Launch plan', content: 'Ship it — ü\\n- [ ] Book the room', folderId: null, tags: [] });
+    S.activeNoteId = 'launch';
+    exportNote('md');
+    return 'clicked';
+  `);
+  await withApp({ evalScript: exportNote }, async (app) => {
     assert.equal(await app.result(), 'clicked');
     await pressInDialog('Return');
     const file = join(downloads, 'Launch plan.md');
     await waitUntil(() => app.errors.some((l) => l.includes(`[Downloads] saved ${file}`)), { what: 'the save' });
-    assert.equal(readFileSync(file, 'utf8'), '# Launch plan\n\nShip it — ü\n');
+    assert.equal(readFileSync(file, 'utf8'), '# Launch plan\n\nShip it — ü\n- [ ] Book the room');
     assert.deepEqual(readdirSync(downloads), ['Launch plan.md']);
   });
 });

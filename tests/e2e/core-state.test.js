@@ -68,7 +68,9 @@ describe('state in the page', () => {
       const results = [];
       for (let i = 0; i < 31; i++) results.push(popUndo());
       globalThis.toast = real;
-      return { results, left: S.tasks.map((t) => t.title), stored: JSON.parse(localStorage.getItem('kelt_v2')).tasks.length, toasts };
+      // An undone addition stays behind marked deleted (so no synced device brings it back).
+      const shown = (tasks) => tasks.filter((t) => !t._deleted);
+      return { results, left: shown(S.tasks).map((t) => t.title), stored: shown(JSON.parse(localStorage.getItem('kelt_v2')).tasks).length, toasts };
     });
     assert.deepEqual(got.results, [...Array(30).fill(true), false]);
     assert.deepEqual(got.left, ['Task 1']);

@@ -75,7 +75,7 @@ test('Enter in the title saves a new task with every field, stamped, and undo ta
   assert.equal(page1.linkedTaskId, t.id, 'the note points back at the task');
   assert.ok((await toasts(page)).some((x) => x.includes('Task added!')));
   await page.keyboard.press('Control+z');
-  assert.deepEqual(await page.evaluate(() => globalThis.S.tasks), []);
+  assert.deepEqual(await page.evaluate(() => globalThis.S.tasks.filter((x) => !x._deleted)), [], 'undone (kept only as a deletion mark)');
   assert.deepEqual(errors, []);
 });
 
@@ -165,7 +165,7 @@ test('clearing the date saves the task with no date and no time, on no day and n
   assert.equal(await page.evaluate(() => globalThis.getTasksForDate('2026-03-04').length), 0);
 });
 
-test('"Someday" parks the task without a date, keeping its rule and leaving updatedAt alone', async () => {
+test('"Someday" parks the task without a date, keeping its rule, and stamps it', async () => {
   const { page } = await openPlanner(b, {
     tasks: [task({ id: 's', startTime: '10:00', duration: 50, moveCount: 3, rec: { type: 'daily', days: [], end: null }, difficulty: 'easy' })],
   });
@@ -181,7 +181,7 @@ test('"Someday" parks the task without a date, keeping its rule and leaving upda
   assert.equal(s.moveCount, 0);
   assert.equal('difficulty' in s, false);
   assert.equal(s.rec.type, 'daily');
-  assert.equal(s.updatedAt, '2026-03-01T09:00:00.000Z');
+  assert.ok(s.updatedAt > '2026-03-01T09:00:00.000Z');
   assert.ok((await toasts(page)).some((t) => t.includes('Saved to Someday')));
 
   // Saved again without a date it stays in the someday list; with a date it leaves it.
@@ -254,7 +254,7 @@ test('the move buttons act on the stored task; an undated task counts from today
   await page.click('#task-tomorrow-btn');
   await closed(page);
   let m = await storedTask(page, 'm');
-  assert.deepEqual([m.title, m.date, m.startTime, m.updatedAt], ['m', '2026-03-05', '10:00', '2026-03-01T09:00:00.000Z']);
+  assert.deepEqual([m.title, m.date, m.startTime, m.updatedAt > '2026-03-01T09:00:00.000Z'], ['m', '2026-03-05', '10:00', true]);
   assert.ok((await toasts(page)).some((t) => t.includes('Moved to tomorrow')));
 
   await openEditor(page, 'm');

@@ -40,7 +40,7 @@ test('the backtick opens the bar 70 px from the top, centred and 480 px wide; th
   const age = Date.parse(t.createdAt) - Date.parse(CLOCK);
   assert.ok(age >= 0 && age < 10 * 60_000, `created now (${t.createdAt})`);
   assert.deepEqual(await toasts(page), ['Added: standup']);
-  assert.deepEqual(await page.evaluate(() => popUndo() && S.tasks), [], 'the addition can be undone');
+  assert.deepEqual(await page.evaluate(() => popUndo() && S.tasks.filter((t) => !t._deleted)), [], 'the addition can be undone');
   assert.deepEqual(errors, []);
 });
 

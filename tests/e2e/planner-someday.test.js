@@ -110,7 +110,7 @@ test('a new seed needs a title, starts empty every time and is planted at the en
   await page.waitForSelector('#someday-add-overlay.open:not(.closing)');
   const again = await form();
   assert.deepEqual([again.title[0], again.notes[0], again.diff[0]], ['', '', 'None*'], 'every opening starts empty');
-  assert.equal(await page.evaluate(() => popUndo() && S.tasks.length), SEEDS.length, 'planting can be undone');
+  assert.equal(await page.evaluate(() => popUndo() && S.tasks.filter((t) => !t._deleted).length), SEEDS.filter((t) => !t._deleted).length, 'planting can be undone');
   assert.deepEqual(errors, []);
 });
 
@@ -121,7 +121,7 @@ test('Schedule moves a seed to today, opens it in the editor, and can be undone'
   await page.waitForSelector('#task-overlay.open');
   assert.equal(await page.inputValue('#task-title'), 'Plan a trip to Lisbon');
   const s3 = (await storedTasks(page)).find((t) => t.id === 's3');
-  assert.deepEqual([s3.date, s3.moveCount, 'someday' in s3, s3.startTime, s3.updatedAt], [TODAY, 0, false, null, SEEDS[4].updatedAt]);
+  assert.deepEqual([s3.date, s3.moveCount, 'someday' in s3, s3.startTime, s3.updatedAt > SEEDS[4].updatedAt], [TODAY, 0, false, null, true]);
   assert.deepEqual(await toasts(page), ['Moved to today — set a time']);
   assert.deepEqual((await viewItems(page)).map((i) => i.id), ['s1', 's2']);
   await page.evaluate(() => closeModal('task-overlay'));

@@ -209,7 +209,11 @@ export function openNote(id) {
 /** Creates an empty page in the active folder, opens it and focuses its title. */
 export function newNote(type) {
   flushIfPending();
-  const page = makePage({ id: uid(), activeFolderId: S.activeFolderId, type: typeof type === 'string' ? type : 'text', now: nowIso() });
+  return addNewPage(makePage({ id: uid(), activeFolderId: S.activeFolderId, type: typeof type === 'string' ? type : 'text', now: nowIso() }));
+}
+
+/** Puts a page just made first in the notebook, opens it in the edit view and focuses its title. */
+export function addNewPage(page) {
   notebook().pages.unshift(page);
   S.activeNoteId = page.id;
   S._noteViewRead = false;

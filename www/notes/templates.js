@@ -2,17 +2,14 @@
 // new page. A template's dates are written when it is chosen, so a planner left open past
 // midnight still dates a new journal today.
 import { byId, create } from '../core/dom.js';
-import { S, save } from '../core/state.js';
+import { S } from '../core/state.js';
 import { uid } from '../core/text.js';
 import { makePage } from './notes-logic.js';
-import { notebook, nowIso } from './notes-state.js';
+import { nowIso } from './notes-state.js';
 import { flushIfPending } from './editor-save.js';
-import { noteUndoReset } from './editor-undo.js';
 import { closeNotesPopup, openNotesPopup, popupOpenFor } from './popup.js';
-import { renderNotes } from './notes-view.js';
+import { addNewPage } from './notes-view.js';
 import { _getNoteIconSvg } from './note-icons.js';
-
-const TITLE_FOCUS_MS = 60;
 
 const _day = (now, opts) => now.toLocaleDateString(undefined, opts);
 const _lines = (...lines) => lines.join('\n') + '\n';
@@ -77,13 +74,5 @@ export function createNoteFromTemplate(index) {
   if (!tpl) return null;
   flushIfPending();
   const now = nowIso();
-  const page = { ...makePage({ id: uid(), activeFolderId: S.activeFolderId, type: 'text', now }), title: tpl.title, content: tpl.content(new Date()) };
-  notebook().pages.unshift(page);
-  S.activeNoteId = page.id;
-  S._noteViewRead = false;
-  noteUndoReset(page.id);
-  save();
-  renderNotes();
-  setTimeout(() => byId('note-title-input')?.focus(), TITLE_FOCUS_MS);
-  return page;
+  return addNewPage({ ...makePage({ id: uid(), activeFolderId: S.activeFolderId, type: 'text', now }), title: tpl.title, content: tpl.content(new Date()) });
 }
