@@ -219,15 +219,15 @@ test('crediting a day and rating it each ask for an immediate upload while signe
     tasks: WORKWEEK,
     streakRec: FIVE_BY_FRIDAY,
     cfg: { confetti: false },
-    prepare: (ctx) => ctx.addInitScript(() => {
-      window._fbUser = { uid: 'u1' };
-      window.__uploads = [];
-      window.syncToCloud = (now) => window.__uploads.push({
-        now: now === true, streak: localStorage.getItem('kelt_streak'), ratings: localStorage.getItem('kelt_ratings'),
-      });
-    }),
+    prepare: (ctx) => ctx.addInitScript(() => { window._fbUser = { uid: 'u1' }; }),
   });
-  await page.evaluate(() => { window.__uploads.length = 0; });
+  // The upload stands in for the sync module's own, which the page has put in place by now.
+  await page.evaluate(() => {
+    window.__uploads = [];
+    window.syncToCloud = (now) => window.__uploads.push({
+      now: now === true, streak: localStorage.getItem('kelt_streak'), ratings: localStorage.getItem('kelt_ratings'),
+    });
+  });
   await check(page, 'report');
   await page.clock.runFor(QUEUE_DELAY_MS + 400);
   const afterCredit = await page.evaluate(() => window.__uploads);
