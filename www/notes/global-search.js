@@ -11,8 +11,8 @@ import { flushIfPending } from './editor-save.js';
 import { noteUndoReset } from './editor-undo.js';
 import { iconSvg } from './icons.js';
 import {
-  highlight, highlightQuery, itemTags, pageFolderName, pageText, rankSearch, shortTaskDate, shownRows, snippet,
-  stepSelection, taskSnippetSource,
+  highlight, highlightQuery, itemTags, pageFolderName, pageSearchText, pageText, rankSearch, shortTaskDate, shownRows,
+  snippet, stepSelection, taskSnippetSource,
 } from './search-logic.js';
 
 const _safe = safeCallFor('[Search]');
@@ -101,6 +101,19 @@ function _growFromButton(panel) {
   panel.classList.add('gs-grow');
 }
 
+const WARM_CHUNK = 200;
+
+/** Reads the pages' searchable text ahead of the first keystroke, a few hundred pages per task. */
+function _warmPageTexts() {
+  const pages = notebook().pages.slice();
+  const step = (from) => {
+    if (!gsIsOpen()) return;
+    for (const p of pages.slice(from, from + WARM_CHUNK)) if (p && !p._deleted) pageSearchText(p);
+    if (from + WARM_CHUNK < pages.length) setTimeout(() => step(from + WARM_CHUNK), 0);
+  };
+  setTimeout(() => step(0), 0);
+}
+
 /** Shows the overlay with an empty box and the hint; the cursor goes into the box 100 ms later. */
 export function openGlobalSearch() {
   try {
@@ -116,6 +129,7 @@ export function openGlobalSearch() {
     const input = _input();
     input.value = '';
     runGlobalSearch('');
+    _warmPageTexts();
     _growFromButton(ov.firstElementChild);
     _focusTimer = setTimeout(() => {
       if (gsIsOpen()) _input()?.focus({ preventScroll: true });

@@ -78,6 +78,20 @@ export function pageText(page) {
   return _looksLikeHtml(String(content ?? '')) ? text : text.split('\n').map(_readableLine).join('\n');
 }
 
+// A page's searchable text, lower-cased, kept per page until its content changes: reducing 2 000
+// pages of editor HTML to text at every keystroke would cost far more than a frame.
+const _pageTexts = new WeakMap();
+
+/** A page's searchable text in lower case (from the cache while its content is the same). */
+export function pageSearchText(page) {
+  const content = page?.content;
+  const kept = page && typeof page === 'object' ? _pageTexts.get(page) : undefined;
+  if (kept && kept.content === content) return kept.text;
+  const text = _lower(pageText(page));
+  if (page && typeof page === 'object') _pageTexts.set(page, { content, text });
+  return text;
+}
+
 function _tagHit(ids, byId, q) {
   return _list(ids).some((id) => byId.has(id) && _lower(byId.get(id).name).includes(q));
 }
@@ -106,9 +120,9 @@ export function rankSearch(text, { tasks = [], pages = [], tags = [] } = {}) {
   } else {
     const byId = new Map(_list(tags).filter((t) => t && t.id).map((t) => [t.id, t]));
     scoreOf = ({ kind, item }) => {
-      const body = kind === 'task' ? _taskBody(item) : [pageText(item)];
+      const inBody = kind === 'task' ? _taskBody(item).some((s) => _lower(s).includes(q)) : pageSearchText(item).includes(q);
       return (_lower(item.title).includes(q) ? SCORE_TITLE : 0)
-        + (body.some((s) => _lower(s).includes(q)) ? SCORE_BODY : 0)
+        + (inBody ? SCORE_BODY : 0)
         + (_tagHit(item.tags, byId, q) ? SCORE_TAG : 0);
     };
   }
