@@ -5,9 +5,8 @@
 //
 //   node bench/notes-editor.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global openNote, switchMode */
-import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
-import { traced, markedTaskTimes } from './trace.js';
+import { benchBrowser, mainTasks, traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 15);
 const KEYS = 40;
@@ -36,20 +35,8 @@ function htmlPage() {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-/** Wall and CPU time of every task on the page's main thread (the thread that ran the marks). */
-function mainTasks(events, markPrefix) {
-  const mark = events.find((e) => typeof e.name === 'string' && e.name.startsWith(markPrefix));
-  if (!mark) return [];
-  return events.filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && e.pid === mark.pid && e.tid === mark.tid)
-    .map((e) => ({ ts: e.ts, wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
-}
-
 const server = await startServer({ port: 0 });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-  headless: true,
-});
+const browser = await benchBrowser();
 let over = false;
 try {
   const pages = [

@@ -5,9 +5,8 @@
 //
 //   node bench/search.js      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global openGlobalSearch */
-import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
-import { traced } from './trace.js';
+import { benchBrowser, mainTasks, traced } from './trace.js';
 
 const TASKS = 10_000;
 const RECURRING = 500;
@@ -41,11 +40,7 @@ const tags = [{ id: 'tg-work', name: 'Work', color: '#4a78c2' }, { id: 'tg-perso
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const server = await startServer({ port: 0 });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-  headless: true,
-});
+const browser = await benchBrowser();
 let over = false;
 try {
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
@@ -72,8 +67,7 @@ try {
     }
   });
   const mark = events.find((e) => e.name === 'typing');
-  const main = events.filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && e.pid === mark?.pid && e.tid === mark?.tid && e.ts >= mark.ts)
-    .map((e) => (e.tdur ?? e.dur) / 1000);
+  const main = mainTasks(events, 'typing').filter((t) => t.ts >= mark.ts).map((t) => t.cpu);
   const keyTasks = main.filter((ms) => ms > 1); // the input tasks; idle ticks are well under a millisecond
   const worst = Math.max(...main);
   console.log(`search: typing "${QUERY}" over ${TASKS} tasks and ${PAGES} pages: per keystroke CPU median ${median(keyTasks).toFixed(1)} ms, ` +

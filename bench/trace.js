@@ -1,5 +1,15 @@
-// Chromium traces for the page benchmarks: run something while tracing, then read the timer tasks
-// that hold performance marks.
+// Chromium for the page benchmarks: the browser they launch, a trace of something run, and the
+// timer tasks that hold performance marks or every main-thread task after a mark.
+import { chromium } from 'playwright-core';
+
+/** Headless Chromium as every page benchmark runs it (CHROMIUM_PATH selects the browser). */
+export function benchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    headless: true,
+  });
+}
 
 /** Runs `body` while the page is traced; returns its result and the trace events. */
 export async function traced(page, body, categories = 'toplevel,devtools.timeline,blink.user_timing') {
@@ -33,4 +43,12 @@ export function markedTaskTimes(events, prefix) {
     cpu.push((task.tdur ?? task.dur) / 1000);
   }
   return { wall, cpu };
+}
+
+/** Wall and CPU time (ms) of every task on the page's main thread (the thread that ran the mark). */
+export function mainTasks(events, markPrefix) {
+  const mark = events.find((e) => typeof e.name === 'string' && e.name.startsWith(markPrefix));
+  if (!mark) return [];
+  return events.filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && e.pid === mark.pid && e.tid === mark.tid)
+    .map((e) => ({ ts: e.ts, wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
 }

@@ -10,9 +10,8 @@
 //   node bench/views.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global renderWeek, renderMonth, setView, applyStripOffset */
 import { execFileSync } from 'node:child_process';
-import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
-import { traced, markedTaskTimes } from './trace.js';
+import { benchBrowser, traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 30);
 const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
@@ -80,11 +79,7 @@ function runView({ view, runs }) {
 }
 
 const server = await startServer({ port: 0 });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-  headless: true,
-});
+const browser = await benchBrowser();
 let over = false;
 try {
   for (const viewport of VIEWPORTS) {
