@@ -8,7 +8,7 @@ NODE_TEST = node --test --test-reporter=tap --test-concurrency=1
 # files keep both cores busy. Each file has its own server port and browser.
 E2E_FILES_AT_ONCE ?= 2
 
-.PHONY: all deps build run dev package check-deb-install test lint test-shell test-page test-e2e test-desktop bench clean
+.PHONY: all deps build page run dev package check-deb-install test lint test-shell test-page test-e2e test-desktop bench clean
 
 all: build
 
@@ -18,6 +18,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The page as the app embeds it: one script and one sheet (also made by `build`).
+page: deps
+	node tools/bundle-page.js --out $(BUILD)/page
 
 run: build
 	$(BUILD)/kelto
@@ -50,8 +54,9 @@ PAGE_ZONES = Pacific/Kiritimati Pacific/Honolulu Asia/Kolkata America/New_York
 test-page:
 	@set -e; for tz in $(PAGE_ZONES); do echo "# TZ=$$tz"; TZ=$$tz $(NODE_TEST) tests/page; done
 
-test-e2e:
-	node --test --test-reporter=tap --test-concurrency=$(E2E_FILES_AT_ONCE) tests/e2e
+# Against the bundled page the app embeds (a test file run on its own serves the sources).
+test-e2e: page
+	KELTO_PAGE_BUNDLE=$(abspath $(BUILD))/page node --test --test-reporter=tap --test-concurrency=$(E2E_FILES_AT_ONCE) tests/e2e
 
 test-desktop:
 	KELTO_BIN=$(abspath $(BUILD))/kelto $(NODE_TEST) tests/desktop

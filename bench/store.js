@@ -28,14 +28,13 @@ const saveRuns = report(`
   ${booted}
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   S.tasks = doc.tasks; S.tags = doc.tags; S.notes.pages = doc.notes.pages; S.notes.folders = doc.notes.folders;
-  const store = await import('/core/storage.js');
   const runs = [];
   for (let i = 0; i < ${RUNS}; i++) {
     S.tasks[i].title = 'Edited ' + i;
     const t0 = performance.now();
     const text = JSON.stringify({ tasks: S.tasks, tags: S.tags, notes: S.notes });
     const t1 = performance.now();
-    store.set('kelt_v2', text);
+    __KELTO__.store.set('kelt_v2', text);
     const t2 = performance.now();
     save();
     const t3 = performance.now();
@@ -82,7 +81,7 @@ const col = (k) => runs.map((r) => r[k]);
 console.log(`Kelto file store, ${RUNS} saves of a ${(runs[0].bytes / 1e6).toFixed(2)} MB plan, ${KELTO_BIN}`);
 console.log('  page main thread:');
 console.log(`    JSON text of the state (state.js save → setJSON):  ${fmt(col('stringify'))}`);
-console.log(`    hand-over to the shell (storage.set):              ${fmt(col('handOver'))}`);
+console.log(`    hand-over to the shell (the bridge's store.set):   ${fmt(col('handOver'))}`);
 console.log(`    whole save() (text + hand-over + the rest):        ${fmt(col('save'))}`);
 console.log(`  set → shell reports the file on disk (not on the page's thread): ${fmt(col('disk'))}`);
 console.log(`  launch → page booted, empty profile:   ${fmt(start.empty)}`);

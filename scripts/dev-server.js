@@ -14,11 +14,14 @@ export const MIME = {
 };
 
 /**
- * @param {{ port?: number, root?: string, vendor?: boolean }} opts  vendor: false serves www/ alone
+ * @param {{ port?: number, root?: string, vendor?: boolean, bundle?: string }} opts  vendor: false serves
+ *   www/ alone; bundle: a folder made by tools/bundle-page.js whose script and sheet are served in place
+ *   of the sources (the page as the app embeds it)
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export function startServer({ port = 1420, root = join(ROOT, 'www'), vendor = true } = {}) {
+export function startServer({ port = 1420, root = join(ROOT, 'www'), vendor = true, bundle = '' } = {}) {
   const extra = vendor ? runtimeAssets() : new Map();
+  if (bundle) for (const e of ['main.js', 'styles/index.css']) extra.set('/' + e, join(bundle, e));
   const server = createServer(async (req, res) => {
     try {
       let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);

@@ -171,8 +171,7 @@ test('a read-only data folder gives one error toast and keeps the stored plan', 
 
 test('after the page process dies, the reloaded page reads the store as it is now, not as it was at start', async () => {
   const profile = newProfile();
-  const app = launchIn(profile, `const store = await import('/core/storage.js');
-    store.set('kelt_v2', 'written after start, not JSON');
+  const app = launchIn(profile, `await __KELTO__.store.set('kelt_v2', 'written after start, not JSON');
     return true;`);
   await app.result();
   await waitUntil(() => existsSync(storeFile(profile, 'kelt_v2')) &&

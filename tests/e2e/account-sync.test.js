@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { useFakeCloud, useFakeCloudForFile, PASSWORD, secretsIn } from './account-fakes.js';
 
-const b = useBrowser();
+const b = useBrowser({ sources: true });
 const fake = useFakeCloudForFile();
 
 const DAY = '2026-04-15';

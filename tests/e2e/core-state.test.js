@@ -4,7 +4,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 
-const b = useBrowser();
+const b = useBrowser({ sources: true });
 
 /**
  * Waits for the core names, then loads settings and state as the boot does (again, when the boot

@@ -5,7 +5,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 
-const b = useBrowser();
+const b = useBrowser({ sources: true });
 const CLOCK = '2026-03-04T09:00:00-05:00';
 const TODAY = '2026-03-04';
 

@@ -12,12 +12,16 @@ const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run
 
 /**
  * Registers before/after hooks for the file and returns a factory of pages.
- * @param {{ vendor?: boolean }} [serverOpts] vendor: false serves www/ alone (a plain static server)
+ * @param {{ vendor?: boolean, sources?: boolean }} [serverOpts] vendor: false serves www/ alone (a plain
+ *   static server); sources: true serves the modules one by one even where the bundle is named, for files
+ *   that import a module into the page to reach its private state (the bundle's copy is not that module)
  */
-export function useBrowser(serverOpts = {}) {
+export function useBrowser({ sources = false, ...serverOpts } = {}) {
   const env = { browser: null, server: null, inTest: false, testContexts: [] };
   before(async () => {
-    env.server = await startServer({ port: 0, ...serverOpts });
+    // `make test-e2e` names the bundled page the app embeds; a file run on its own serves the sources.
+    const bundle = serverOpts.vendor === false || sources ? '' : process.env.KELTO_PAGE_BUNDLE || '';
+    env.server = await startServer({ port: 0, bundle, ...serverOpts });
     env.browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
   });
   // A test's pages close when it ends, so finished pages do not keep running beside the next test;

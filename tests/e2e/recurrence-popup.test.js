@@ -19,8 +19,7 @@ const SERIES = {
 async function openWithSeries(opts = {}) {
   const env = await b.open({ clock: '2026-03-10T08:00:00', ...opts });
   const { page } = env;
-  await page.evaluate(async (series) => {
-    await import('/planner/index.js');
+  await page.evaluate((series) => {
     globalThis.S ??= { tasks: [] };
     globalThis.S.tasks = [structuredClone(series)];
     const calls = (globalThis.__calls = []);
