@@ -1,6 +1,7 @@
 // Week and month rendering in Chromium on the shared large plan (10 000 tasks, 500 of them recurring;
 // no notes, which these views never read). Each run calls renderWeek or renderMonth in a task of its
-// own and forces the style and layout they cause. Prints, per view, the median and the slowest run in
+// own and forces the style and layout they cause; the week is also timed after one task changed,
+// for another week and for the first pull step. Prints, per view, the median and the slowest run in
 // wall time and in the main thread's CPU time (read from a trace: a busy shared machine disturbs CPU
 // time far less than wall time), and how many blocks the week drew and laid out (the shown week; the
 // neighbouring weeks are added when the page is idle). Also times the first step of a sideways pull
@@ -8,7 +9,7 @@
 // The goal is a median under one frame (16 ms).
 //
 //   node bench/views.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
-/* global renderWeek, renderMonth, setView, applyStripOffset */
+/* global renderWeek, renderMonth, setView, applyStripOffset, addDays, S */
 import { execFileSync } from 'node:child_process';
 import { startServer } from '../scripts/dev-server.js';
 import { benchBrowser, traced, markedTaskTimes } from './trace.js';
@@ -42,36 +43,53 @@ async function openPlanner(browser, url, viewport) {
   return { page, context };
 }
 
-/** `runs` renders of one view, each in a task of its own, plus (week) the first pull steps. */
+/**
+ * `runs` renders of one view, each in a task of its own. Week: the same week drawn again as it is
+ * (`render-`), drawn again after one of its tasks changed (`change-`), another week drawn (`nav-`),
+ * and the first pull step after a week was drawn (`pull-`).
+ */
 function runView({ view, runs }) {
   setView(view, { skipTransition: true });
   const draw = view === 'week' ? () => renderWeek(undefined, 0) : () => renderMonth();
   const layout = () => void document.documentElement.getBoundingClientRect().height;
   const task = (fn) => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(fn()), 20)));
-  return (async () => {
-    for (let i = 0; i < 3; i++) await task(() => { draw(); layout(); });
+  const marked = async (name, before, fn) => {
     for (let i = 0; i < runs; i++) {
+      await task(before);
       await task(() => {
-        performance.mark(`render-${i}`);
-        draw();
+        performance.mark(`${name}-${i}`);
+        fn(i);
         layout();
       });
     }
+  };
+  return (async () => {
+    for (let i = 0; i < 3; i++) await task(() => { draw(); layout(); });
+    await marked('render', () => {}, draw);
     const blocks = [...document.querySelectorAll('#main-content .tblock')];
     const out = {
       blocks: blocks.length, laidOut: blocks.filter((b) => b.getClientRects().length).length,
       cells: document.querySelectorAll('.month-cell').length, pills: document.querySelectorAll('.mc-pill').length,
     };
     if (view === 'week') {
-      for (let i = 0; i < Math.ceil(runs / 3); i++) {
-        await task(draw);
-        await task(() => {
-          performance.mark(`pull-${i}`);
-          applyStripOffset(1, false);
-          layout();
-        });
-      }
+      const shown = new Set([...document.querySelectorAll('.week-panel.mid .week-col')].map((c) => c.dataset.date));
+      const one = S.tasks.find((t) => !t.rec && !t._deleted && t.startTime && shown.has(t.date));
+      await marked('change', () => {}, () => {
+        one.completed = !one.completed;
+        draw();
+      });
+      const home = S.cur;
+      await marked('nav', () => {}, (i) => {
+        S.cur = addDays(home, i % 2 ? 0 : 7);
+        draw();
+      });
+      S.cur = home;
+      await marked('pull', () => {
+        S.cur = addDays(S.cur, 7);
+        draw();
+      }, () => applyStripOffset(1, false));
       out.pulled = document.querySelectorAll('#main-content .tblock').length;
+      S.cur = home;
       await task(draw);
     }
     return out;
@@ -93,9 +111,11 @@ try {
         `CPU ${fmt(t.cpu)}; wall ${fmt(t.wall)} (${what}; budget ${BUDGET_MS} ms)`);
       if (median(t.cpu) > BUDGET_MS) over = true;
       if (view === 'week') {
-        const p = markedTaskTimes(events, 'pull-');
-        console.log(`views: first pull step at ${at} (adds the neighbouring weeks: ${r.pulled} blocks), ${p.cpu.length} runs: ` +
-          `CPU ${fmt(p.cpu)}; wall ${fmt(p.wall)}`);
+        for (const [name, what] of [['change', 'the same week after one task changed'], ['nav', 'another week (a full draw)'],
+          ['pull', `the first pull step (adds the neighbouring weeks: ${r.pulled} blocks)`]]) {
+          const p = markedTaskTimes(events, `${name}-`);
+          console.log(`views: ${what} at ${at}, ${p.cpu.length} runs: CPU ${fmt(p.cpu)}; wall ${fmt(p.wall)}`);
+        }
       }
     }
     await context.close();

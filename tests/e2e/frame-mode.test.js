@@ -11,9 +11,10 @@ async function openPlanner() {
   return r;
 }
 
-// Marks the planner's current markup; a full render replaces it.
-const mark = (page) => page.evaluate(() => { document.getElementById('main-content').firstElementChild.dataset.mark = 'old'; });
-const stillMarked = (page) => page.evaluate(() => !!document.querySelector('#main-content > [data-mark="old"]'));
+// Marks the planner's current markup (a week header: a redraw keeps what it would draw the same,
+// but never an element changed since it was drawn); a render replaces it.
+const mark = (page) => page.evaluate(() => { document.querySelector('#main-content .wk-head').dataset.mark = 'old'; });
+const stillMarked = (page) => page.evaluate(() => !!document.querySelector('#main-content [data-mark="old"]'));
 const settle = (page) => page.waitForTimeout(60);
 
 test('notes hides the planner controls and shows the notes sidebar and view', async () => {

@@ -256,14 +256,15 @@ test('a vertical wheel scrolls the grid; Shift turns it sideways; Ctrl over the 
 test('the minute refresh waits while a gesture runs, and the next one catches up', async () => {
   const { page } = await openPaused();
   await page.evaluate(() => {
-    document.querySelector('.week-view').dataset.mark = 'old';
+    // A redraw keeps what it would draw the same, but never an element changed since it was drawn.
+    document.querySelector('.week-panel.mid .wk-head').dataset.mark = 'old';
     window.dragCreate = { dateStr: '2026-03-06' };
   });
   await page.clock.runFor(60_000);
-  assert.equal(await page.locator('.week-view[data-mark="old"]').count(), 1, 'skipped while busy');
+  assert.equal(await page.locator('.wk-head[data-mark="old"]').count(), 1, 'skipped while busy');
   await page.evaluate(() => { window.dragCreate = null; });
   await page.clock.runFor(60_000);
-  assert.equal(await page.locator('.week-view[data-mark="old"]').count(), 0, 'redrawn the next minute');
+  assert.equal(await page.locator('.wk-head[data-mark="old"]').count(), 0, 'redrawn the next minute');
 });
 
 test('a week change by the strip keeps the vertical scroll', async () => {

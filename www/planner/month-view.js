@@ -1,7 +1,8 @@
 // The month view: six weeks from the Sunday on or before the 1st, each day with dots and pills of
 // its first tasks, and the day detail card that a click on a day opens.
-// The grid is built as one string; each date's tasks are asked for once.
+// Each date's tasks are asked for once per draw; a redraw keeps the cells whose markup is unchanged.
 import { byId, create } from '../core/dom.js';
+import { patchChildren } from '../core/patch.js';
 import { safeCallFor } from '../core/global.js';
 import { S } from '../core/state.js';
 import { esc } from '../core/text.js';
@@ -50,7 +51,10 @@ function _cellHtml(ds, inMonth, today) {
     (pills ? `<span class="mc-pills">${pills}</span>` : '') + more + '</div>';
 }
 
-/** Draws the month of S.cur: 42 days from the Sunday on or before its 1st. */
+/**
+ * Draws the month of S.cur: 42 days from the Sunday on or before its 1st. Drawn again for the same
+ * month and day, only the cells whose markup changed are parsed anew.
+ */
 export function renderMonth() {
   const host = byId('main-content');
   if (!host) return;
@@ -59,13 +63,19 @@ export function renderMonth() {
   const m = cur.getMonth();
   const prefix = `${y}-${String(m + 1).padStart(2, '0')}-`;
   const today = _todayStr();
-  const cells = _monthDates(y, m).map((ds) => _cellHtml(ds, ds.startsWith(prefix), today)).join('');
-  const head = WEEKDAY_SHORT.map((d, i) => `<div class="mh-day${i === 0 ? ' sun' : ''}">${d}</div>`).join('');
-  host.innerHTML = `<div class="month-view"><div class="month-frame">
+  const cells = _monthDates(y, m).map((ds) => _cellHtml(ds, ds.startsWith(prefix), today));
+  const key = `${today}|${prefix}`;
+  let view = host.querySelector(':scope > .month-view');
+  if (view?.dataset.key !== key) {
+    const head = WEEKDAY_SHORT.map((d, i) => `<div class="mh-day${i === 0 ? ' sun' : ''}">${d}</div>`).join('');
+    host.innerHTML = `<div class="month-view" data-key="${esc(key)}"><div class="month-frame">
   <div class="month-head" aria-hidden="true">${head}</div>
-  <div class="month-grid">${cells}</div>
+  <div class="month-grid"></div>
 </div></div>`;
-  _wire(host.firstElementChild);
+    view = host.firstElementChild;
+    _wire(view);
+  }
+  patchChildren(view.querySelector('.month-grid'), cells, host);
 }
 
 function _wire(view) {

@@ -1,8 +1,10 @@
 // The week view: three weeks of day columns on a sideways strip (the shown week in the middle,
 // its neighbours just outside), one hour gutter, a header of totals per day, and the shown
 // week's unscheduled tasks below. A sideways wheel pulls the strip toward a neighbouring week.
-// The whole view is built as one string per render; each date's tasks are asked for once.
+// Each date's tasks are asked for once per render; a redraw of the same weeks keeps every block,
+// header and pill whose markup did not change.
 import { byId } from '../core/dom.js';
+import { patchChildren } from '../core/patch.js';
 import { has, safeCallFor } from '../core/global.js';
 import { S } from '../core/state.js';
 import { findTask, updateTask } from '../core/task-store.js';
@@ -60,19 +62,22 @@ function _headHtml(ds, today, sched) {
     `<span class="wk-day"><span class="wk-wd">${esc(wd)}</span><span class="wk-dn">${day}</span></span>${stats}</button>`;
 }
 
-function _colHtml(ds, sched, isToday) {
-  let blocks = '';
+/** The markup of one column's children: its blocks by start time, then the now line on today. */
+function _colPieces(ds, sched, isToday) {
+  const pieces = [];
   for (const t of sched) {
     try {
-      blocks += _blockHtml(t, ds, WEEK_BLOCK_LOOK);
+      pieces.push(_blockHtml(t, ds, WEEK_BLOCK_LOOK));
     } catch (e) {
       console.error(`[Week] block of task ${t?.id ?? '?'} could not be drawn:`, e);
     }
   }
   const nowTop = isToday ? _nowTop() : null;
-  const now = nowTop === null ? '' : `<div class="day-now-line week-now-line" style="top:${nowTop}px" aria-hidden="true"></div>`;
-  return `<div class="week-col${isToday ? ' today' : ''}" data-date="${esc(ds)}">${blocks}${now}</div>`;
+  if (nowTop !== null) pieces.push(`<div class="day-now-line week-now-line" style="top:${nowTop}px" aria-hidden="true"></div>`);
+  return pieces;
 }
+
+const _colClass = (isToday) => `week-col${isToday ? ' today' : ''}`;
 
 function _nowTop() {
   const d = new Date();
@@ -86,14 +91,12 @@ function _selectWeek(start) {
   return { dates, sched };
 }
 
-function _panelHtml(sel, today) {
-  let heads = '';
-  let cols = '';
-  sel.dates.forEach((ds, i) => {
-    heads += _headHtml(ds, today, sel.sched[i]);
-    cols += _colHtml(ds, sel.sched[i], ds === today);
-  });
-  return { heads, cols };
+/** The markup of a week's parts: one header per day, and per day its column's children. */
+function _panelParts(sel, today) {
+  return {
+    heads: sel.dates.map((ds, i) => _headHtml(ds, today, sel.sched[i])),
+    cols: sel.dates.map((ds, i) => ({ ds, isToday: ds === today, pieces: _colPieces(ds, sel.sched[i], ds === today) })),
+  };
 }
 
 /**
@@ -104,8 +107,31 @@ function _panelHtml(sel, today) {
  */
 export function buildWeekPanel(startDay, today = _todayStr()) {
   const sel = _selectWeek(startDay);
-  return { ...sel, ..._panelHtml(sel, today) };
+  const parts = _panelParts(sel, today);
+  const cols = parts.cols
+    .map((c) => `<div class="${_colClass(c.isToday)}" data-date="${esc(c.ds)}">${c.pieces.join('')}</div>`)
+    .join('');
+  return { ...sel, heads: parts.heads.join(''), cols };
 }
+
+/**
+ * Draws a week's parts into its header panel and its column panel. What is already drawn from the
+ * same markup stays; the rest is parsed anew (a week drawn into empty panels is parsed whole).
+ */
+function _drawPanel(headPanel, colPanel, parts) {
+  const root = _host();
+  patchChildren(headPanel, parts.heads, root);
+  const cols = colPanel.children;
+  const same = cols.length === parts.cols.length &&
+    parts.cols.every((c, i) => cols[i].dataset.date === c.ds && cols[i].className === _colClass(c.isToday));
+  if (!same) {
+    colPanel.innerHTML = parts.cols.map((c) => `<div class="${_colClass(c.isToday)}" data-date="${esc(c.ds)}"></div>`).join('');
+  }
+  parts.cols.forEach((c, i) => patchChildren(cols[i], c.pieces, root));
+}
+
+/** The header panel and column panel of the strip's week -1, 0 or 1. */
+const _panels = (view, week) => view.querySelectorAll(`.week-panel[data-week="${week}"]`);
 
 // The neighbouring weeks of the last render: their tasks are selected with the shown week (they
 // decide the shared height), their markup is added once the page is idle or a pull begins.
@@ -118,10 +144,8 @@ function _fillSides(view) {
   _sides = null;
   try {
     for (const [week, sel] of [[-1, p.prev], [1, p.next]]) {
-      const html = _panelHtml(sel, p.today);
-      const [head, cols] = view.querySelectorAll(`.week-panel[data-week="${week}"]`);
-      head.innerHTML = html.heads;
-      cols.innerHTML = html.cols;
+      const [head, cols] = _panels(view, week);
+      _drawPanel(head, cols, _panelParts(sel, p.today));
     }
   } catch (e) {
     console.error('[Week] the neighbouring weeks could not be drawn:', e);
@@ -164,37 +188,50 @@ export function renderWeek(savedScrollTop, initialOffset) {
   const today = _todayStr();
   const [prev, shown, next] = _stripDates(cur).filter((_, i) => i % 7 === 0).map(_selectWeek);
   const height = _sharedHeight([...prev.sched, ...shown.sched, ...next.sched], H_START, H_END, H_PX);
-  const mid = _panelHtml(shown, today);
-  const unsched = _weekUnscheduled(S.tasks, shown.dates);
+  const mid = _panelParts(shown, today);
+  const unsched = _unschedHtml(_weekUnscheduled(S.tasks, shown.dates));
   const offset = Number(initialOffset) || 0;
   WSTRIP.rawOffset = offset;
   clearTimeout(_springTimer);
   _springTimer = null;
-
-  const rows = _hourRows(H_START, H_END)
-    .map((r) => `<div class="day-hour"><span class="day-hour-label">${r.label}</span></div>`)
-    .join('');
-  const panels = (part) => `<div class="week-panel side" data-week="-1"></div><div class="week-panel mid" data-week="0">${mid[part]}</div><div class="week-panel side" data-week="1"></div>`;
+  const rows = _hourRows(H_START, H_END).map((r) => `<div class="day-hour"><span class="day-hour-label">${r.label}</span></div>`);
   const transform = _stripTransform(offset);
-  host.innerHTML = `<div class="week-view${offset ? ' pulling' : ''}">
+  // The same strip of weeks drawn again (a task changed, the minute passed): only what changed is
+  // parsed anew. Another week, or another day as today, draws the view afresh.
+  const key = `${today}|${shown.dates[0]}`;
+  let view = _view();
+  if (view?.dataset.key !== key || WSTRIP.settling) {
+    const panels = '<div class="week-panel side" data-week="-1"></div><div class="week-panel mid" data-week="0"></div><div class="week-panel side" data-week="1"></div>';
+    host.innerHTML = `<div class="week-view" data-key="${esc(key)}">
 <div class="week-frame">
   <div class="week-scroll">
     <div class="week-top">
       <div class="week-corner" aria-hidden="true"></div>
-      <div class="week-clip"><div class="week-strip" style="transform:${transform}">${panels('heads')}</div></div>
+      <div class="week-clip"><div class="week-strip">${panels}</div></div>
     </div>
-    <div class="week-body" style="height:${height}px">
-      <div class="week-gutter time-gutter" title="Ctrl + scroll to zoom">${rows}</div>
-      <div class="week-clip week-cols-clip"><div class="week-strip" style="transform:${transform}">${panels('cols')}</div></div>
+    <div class="week-body">
+      <div class="week-gutter time-gutter" title="Ctrl + scroll to zoom"></div>
+      <div class="week-clip week-cols-clip"><div class="week-strip">${panels}</div></div>
     </div>
   </div>
 </div>
-${_unschedHtml(unsched)}
+<div class="week-unsched-slot"></div>
 </div>`;
-  const view = host.firstElementChild;
-  _wire(view);
+    view = host.firstElementChild;
+    _wire(view);
+  }
+  view.classList.toggle('pulling', !!offset);
+  for (const strip of view.querySelectorAll('.week-strip')) {
+    strip.style.transition = 'none';
+    strip.style.transform = transform;
+  }
+  view.querySelector('.week-body').style.height = `${height}px`;
+  patchChildren(view.querySelector('.week-gutter'), rows, host);
+  _drawPanel(..._panels(view, 0), mid);
+  patchChildren(view.querySelector('.week-unsched-slot'), unsched ? [unsched] : [], host);
+  // The neighbouring weeks are drawn now when they are in view or were drawn before, else once idle.
   _sides = { view, prev, next, today };
-  if (offset) _fillSides(view);
+  if (offset || _panels(view, 1)[0].childElementCount) _fillSides(view);
   else _whenIdle(() => _fillSides(view));
   const scroller = view.querySelector('.week-scroll');
   const top = Number.isFinite(savedScrollTop) ? savedScrollTop : Math.max(0, (7.5 - H_START) * H_PX);
