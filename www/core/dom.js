@@ -42,3 +42,9 @@ export function create(tag, attrs = {}, children = []) {
   }
   return el;
 }
+
+/** Runs `fn` just after the next frame is drawn (at once after this task where no frames are drawn). */
+export function afterPaint(fn) {
+  if (globalThis.requestAnimationFrame) requestAnimationFrame(() => setTimeout(fn, 0));
+  else setTimeout(fn, 0);
+}

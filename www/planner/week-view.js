@@ -3,7 +3,7 @@
 // week's unscheduled tasks below. A sideways wheel pulls the strip toward a neighbouring week.
 // Each date's tasks are asked for once per render; a redraw of the same weeks keeps every block,
 // header and pill whose markup did not change.
-import { byId } from '../core/dom.js';
+import { afterPaint, byId } from '../core/dom.js';
 import { patchChildren } from '../core/patch.js';
 import { has, safeCallFor } from '../core/global.js';
 import { S } from '../core/state.js';
@@ -152,7 +152,7 @@ function _fillSides(view) {
   }
 }
 
-const _whenIdle = (fn) => (globalThis.requestIdleCallback ? requestIdleCallback(fn, { timeout: 400 }) : setTimeout(fn, 1));
+const _whenIdle = (fn) => (globalThis.requestIdleCallback ? requestIdleCallback(fn, { timeout: 400 }) : afterPaint(fn));
 
 function _unschedHtml(tasks) {
   if (!tasks.length) return '';
@@ -229,9 +229,10 @@ export function renderWeek(savedScrollTop, initialOffset) {
   patchChildren(view.querySelector('.week-gutter'), rows, host);
   _drawPanel(..._panels(view, 0), mid);
   patchChildren(view.querySelector('.week-unsched-slot'), unsched ? [unsched] : [], host);
-  // The neighbouring weeks are drawn now when they are in view or were drawn before, else once idle.
+  // The neighbouring weeks (hidden until a pull) are drawn now when in view, else once idle; a pull
+  // that comes first draws them.
   _sides = { view, prev, next, today };
-  if (offset || _panels(view, 1)[0].childElementCount) _fillSides(view);
+  if (offset) _fillSides(view);
   else _whenIdle(() => _fillSides(view));
   const scroller = view.querySelector('.week-scroll');
   const top = Number.isFinite(savedScrollTop) ? savedScrollTop : Math.max(0, (7.5 - H_START) * H_PX);
