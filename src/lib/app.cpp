@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 
@@ -108,6 +109,8 @@ App::App(Context context)
 
 App::~App() {
   for (guint source : signal_sources_) g_source_remove(source);
+  if (quit_timeout_) g_source_remove(quit_timeout_);
+  if (quit_cancel_) g_cancellable_cancel(quit_cancel_.get());
   main_window_.reset();
 }
 
@@ -119,10 +122,47 @@ void App::show_main_window() {
   if (main_window_) main_window_->present();
 }
 
+namespace {
+// How long a quit waits for the page to hand over and store what it holds back.
+constexpr guint kQuitWaitMs = 3000;
+constexpr char kBeforeQuit[] =
+    "return globalThis.__keltoBeforeQuit ? await globalThis.__keltoBeforeQuit() : null;";
+}  // namespace
+
 void App::quit(int status) {
   exit_status_ = status;
   exit_status_set_ = true;
-  g_application_quit(G_APPLICATION(gtk_app_.get()));
+  WebKitWebView* view = main_window_ ? main_window_->web_view() : nullptr;
+  if (quitting_ || !view) {
+    if (quit_timeout_) g_source_remove(quit_timeout_);
+    quit_timeout_ = 0;
+    if (quit_cancel_) g_cancellable_cancel(quit_cancel_.get());
+    g_application_quit(G_APPLICATION(gtk_app_.get()));
+    return;
+  }
+  // The page writes a large plan a moment after each change; before the loop ends it hands over
+  // what waits and answers once that is on disk (the store flushes again after the loop).
+  quitting_ = true;
+  quit_cancel_.reset(g_cancellable_new());
+  quit_timeout_ = g_timeout_add(kQuitWaitMs, [](gpointer data) -> gboolean {
+    auto* app = static_cast<App*>(data);
+    app->quit_timeout_ = 0;
+    std::fprintf(stderr, "Kelto: the page did not answer before quitting; quitting anyway\n");
+    app->quit(app->exit_status_);
+    return G_SOURCE_REMOVE;
+  }, this);
+  webkit_web_view_call_async_javascript_function(
+      view, kBeforeQuit, -1, nullptr, nullptr, nullptr, quit_cancel_.get(),
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        if (error) std::fprintf(stderr, "Kelto: the page could not store before quitting: %s\n", error->message);
+        auto* app = static_cast<App*>(data);
+        app->quit(app->exit_status_);
+      },
+      this);
 }
 
 void App::stop_with(const std::string& error) {

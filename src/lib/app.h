@@ -13,6 +13,7 @@
 #include "window.h"
 
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GCancellable GCancellable;
 
 namespace kelto {
 
@@ -46,7 +47,9 @@ class App {
   /// Shows `main` and gives it focus (nothing when it does not exist).
   void show_main_window();
 
-  /// Ends the event loop; `run` then returns `status`.
+  /// Ends the event loop; `run` then returns `status`. The page first hands over whatever it has
+  /// not yet stored and answers once that is on disk (waited for at most kQuitWaitMs); a second
+  /// quit while it answers ends the loop at once.
   void quit(int status = 0);
 
   /// Runs the application with these arguments (argv[0] first) and returns the exit status.
@@ -67,6 +70,9 @@ class App {
   std::vector<unsigned int> signal_sources_;
   int exit_status_ = 0;
   bool exit_status_set_ = false;
+  bool quitting_ = false;
+  unsigned int quit_timeout_ = 0;
+  GRef<GCancellable> quit_cancel_;
 };
 
 /// The whole program: `int main(argc, argv) { return kelto::run(argc, argv); }`.

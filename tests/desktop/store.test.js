@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startSession, run, waitUntil, afterBoot } from './session.js';
+import { WRITE_WITHIN_MS } from '../../www/core/storage.js';
 
 let session;
 
@@ -79,11 +80,16 @@ async function helpersOf(pid) {
 const storeFile = (dataDir, key) => join(dataDir, 'store', key);
 const SIX_MB = 6 * 1024 * 1024;
 
-test('a 6 MB plan made in the page is saved, and after a restart every task and note is back', async () => {
+test('a 6 MB plan saved just before a quit, while the page is busy, is on disk and back after a restart', async () => {
   const profile = newProfile();
-  const first = launchIn(profile, 'makePlan(13000, 3000); save(); return digest();');
+  // The page stays busy for a while after the save, so its plan is not yet handed over when the
+  // quit comes: the shell must ask for it and wait.
+  const first = launchIn(profile, `makePlan(13000, 3000);
+    save();
+    setTimeout(() => { const end = Date.now() + 1500; while (Date.now() < end); }, 0);
+    return digest();`);
   const made = await first.result({ timeout: 60000 });
-  await first.stop(); // SIGTERM: the shell finishes its writes before it exits
+  await first.stop(); // SIGTERM: the page hands over its plan and the shell finishes its writes
   const size = statSync(storeFile(profile, 'kelt_v2')).size;
   assert.ok(size > SIX_MB, `the stored plan is ${size} bytes`);
 
@@ -92,11 +98,13 @@ test('a 6 MB plan made in the page is saved, and after a restart every task and 
   await second.stop();
 });
 
-test('a plan saved 300 ms before the shell is killed is back after the restart', async () => {
+test('a plan is on disk 300 ms after the page hands it over, which it does within its write bound: a kill then loses nothing', async () => {
   const profile = newProfile();
+  // The page's wait is queued after the save's own bound, so the plan has been handed over when it ends.
   const first = launchIn(profile, `makePlan(13000, 3000);
     const before = digest();
     save();
+    await sleep(${WRITE_WITHIN_MS});
     return { ...before, savedAt: Date.now() };`);
   const { savedAt, ...made } = await first.result({ timeout: 60000 });
   const helpers = await helpersOf(first.proc.pid);

@@ -162,6 +162,41 @@ describe('storage inside the desktop shell', () => {
       if (c.imported) assert.deepEqual(shell.disk, c.imported);
     });
   }
+
+  test('a plan stored soon is sent once, as it is when its text is made, within the bound or at the first read', async () => {
+    const shell = fakeShell();
+    const store = await freshHelper();
+    const plan = { tasks: ['a'] };
+    const made = [];
+    const later = () => { made.push(plan.tasks.length); return plan; };
+    assert.equal(store.setJSONSoon('kelt_v2', later), true);
+    plan.tasks.push('b');
+    store.setJSONSoon('kelt_v2', later);
+    assert.deepEqual(shell.sent, [], 'nothing is made or sent inside the interaction');
+    assert.deepEqual(store.keys(), ['kelt_v2']);
+    await new Promise((r) => setTimeout(r, store.WRITE_WITHIN_MS + 50));
+    assert.deepEqual(made, [2], 'made once, from the latest state');
+    assert.deepEqual(shell.sent, [['set', 'kelt_v2', '{"tasks":["a","b"]}']]);
+
+    plan.tasks.push('c');
+    store.setJSONSoon('kelt_v2', later);
+    assert.equal(store.get('kelt_v2'), '{"tasks":["a","b","c"]}', 'a read makes the text at once');
+    store.setJSONSoon('kelt_v2', later);
+    store.set('kelt_v2', 'written directly');
+    await new Promise((r) => setTimeout(r, store.WRITE_WITHIN_MS + 50));
+    assert.equal(store.get('kelt_v2'), 'written directly', 'a direct write replaces what waited');
+    await store.whenStored();
+    assert.equal(shell.disk.kelt_v2, 'written directly');
+  });
+
+  test('before the shell quits, what waits is made, sent and on disk when the answer comes', async () => {
+    const shell = fakeShell();
+    const store = await freshHelper();
+    store.setJSONSoon('kelt_v2', () => ({ tasks: ['quit'] }));
+    await globalThis.__keltoBeforeQuit();
+    assert.equal(shell.disk.kelt_v2, '{"tasks":["quit"]}');
+    delete globalThis.__keltoBeforeQuit;
+  });
 });
 
 describe('storage in a plain browser', () => {

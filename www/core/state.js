@@ -114,7 +114,8 @@ const _guarded = safeCallFor('[State]');
  */
 export function save(opts = {}) {
   if (_unsavedBackup !== null && _backupUnreadable(_unsavedBackup)) _unsavedBackup = null;
-  const written = store.setJSON(KEY.v2, { tasks: S.tasks, tags: S.tags, notes: S.notes });
+  // The plan's text is made just after this interaction is drawn (a large plan takes tens of ms).
+  const written = store.setJSONSoon(KEY.v2, () => ({ tasks: S.tasks, tags: S.tags, notes: S.notes }));
   if (written && !isApplyingRemote()) store.set(KEY.lastModified, String(Date.now()));
 
   if (S.mode !== 'planner') {

@@ -16,6 +16,7 @@
 // The three integration tokens are never stored here (tokens.js keeps them).
 import { KEY_PREFIX, isStorableKey as _storable } from './storage-keys.js';
 import { safeCall } from './global.js';
+import { afterPaint } from './dom.js';
 
 /** The error toast of a write the disk refused. */
 export const STORE_FAULT_MSG = "Couldn't save your changes — the disk may be full or read-only";
@@ -37,6 +38,11 @@ const _inFlight = new Set();
 let _writeNo = 0;
 let _faultShown = false;
 let _catchingUp = false;
+/** Desktop: at most this long after `setJSONSoon` its text is made and handed to the shell. */
+export const WRITE_WITHIN_MS = 200;
+/** Desktop: keys whose JSON text is still to be made → what makes their value. */
+const _soon = new Map();
+let _soonPlanned = false;
 
 /** True inside the desktop shell (its file store), decided once, before the first read or write. */
 function _inShell() {
@@ -51,6 +57,14 @@ function _open() {
   const data = _shell.take() ?? {};
   for (const [k, v] of Object.entries(data.values ?? {})) if (typeof v === 'string') _mem.set(k, v);
   if (data.fresh) _importLocalStorage();
+  // Whatever waits for its text goes to the shell when the page is hidden or left, and before the
+  // shell quits (it calls this and waits for the answer).
+  globalThis.addEventListener?.('pagehide', flushSoon);
+  globalThis.document?.addEventListener('visibilitychange', () => { if (document.hidden) flushSoon(); });
+  globalThis.__keltoBeforeQuit = () => {
+    flushSoon();
+    return whenStored();
+  };
 }
 
 /** First start with the file store: the keys kept so far in local storage are copied over once. */
@@ -113,7 +127,48 @@ function _lsWrite(key, text) {
 
 /** Settles once every write made so far has landed or failed (at once in a plain browser). */
 export function whenStored() {
+  flushSoon();
   return Promise.allSettled([..._inFlight]).then(() => undefined);
+}
+
+/**
+ * Stores the JSON of what `make()` returns. Inside the shell the text is made once the page is idle,
+ * at most WRITE_WITHIN_MS later, and at once when the key is read, the page is hidden or left, or the
+ * shell quits: the interaction that changed a large plan does not wait for its text. In a plain
+ * browser it is stored at once. True when accepted.
+ * @param {string} key
+ * @param {() => unknown} make  called when the text is made: the value as it is then
+ */
+export function setJSONSoon(key, make) {
+  if (!_inShell() || !_storable(key)) return setJSON(key, make());
+  _soon.set(key, make);
+  if (_soonPlanned) return true;
+  _soonPlanned = true;
+  const run = () => {
+    if (!_soonPlanned) return;
+    _soonPlanned = false;
+    flushSoon();
+  };
+  if (globalThis.requestIdleCallback) {
+    requestIdleCallback(run, { timeout: WRITE_WITHIN_MS });
+  } else {
+    // Without idle callbacks: just after the next frame is drawn, and at the latest within the bound.
+    afterPaint(run);
+    setTimeout(run, WRITE_WITHIN_MS);
+  }
+  return true;
+}
+
+/** Makes and hands over now every value `setJSONSoon` left waiting. */
+export function flushSoon() {
+  for (const key of [..._soon.keys()]) _flushKey(key);
+}
+
+function _flushKey(key) {
+  const make = _soon.get(key);
+  if (!make) return;
+  _soon.delete(key);
+  if (!setJSON(key, make())) console.error(`[Storage] ${key} could not be stored as JSON`);
 }
 
 function _wasRefused(key, no, e) {
@@ -151,7 +206,10 @@ function _landed(key, no) {
 
 /** The stored text of a key; null when absent or unreadable. */
 export function get(key) {
-  if (_inShell()) return _mem.get(key) ?? null;
+  if (_inShell()) {
+    _flushKey(key);
+    return _mem.get(key) ?? null;
+  }
   try {
     return _ls().getItem(key);
   } catch {
@@ -168,6 +226,7 @@ export function set(key, value) {
     const text = String(value);
     if (!_inShell()) return _lsWrite(key, text);
     if (!_storable(key)) return false;
+    _soon.delete(key);
     _mem.set(key, text);
     _writeThrough(key);
     return true;
@@ -181,6 +240,7 @@ export function remove(key) {
   try {
     if (!_inShell()) return _lsWrite(key, undefined);
     if (!_storable(key)) return true; // never stored here
+    _soon.delete(key);
     _mem.delete(key);
     _writeThrough(key);
     return true;
@@ -213,7 +273,7 @@ export function setJSON(key, value) {
 
 /** Every stored key that begins with `prefix` (default: every key of the application). */
 export function keys(prefix = KEY_PREFIX) {
-  if (_inShell()) return [..._mem.keys()].filter((k) => k.startsWith(prefix));
+  if (_inShell()) return [...new Set([..._mem.keys(), ..._soon.keys()])].filter((k) => k.startsWith(prefix));
   const out = [];
   try {
     const ls = _ls();

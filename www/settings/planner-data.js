@@ -122,15 +122,9 @@ export async function confirmRestore() {
   _pending = null;
   safeCall('closeModal', RESTORE_OVERLAY_ID);
   if (!file) return false;
-  const shell = _shell();
-  if (typeof shell?.invoke === 'function') {
-    try {
-      await shell.invoke('backup_now');
-    } catch (e) {
-      console.error('[Restore] backup failed:', e?.message ?? e);
-      safeCall('toast', "Couldn't back up your planner, so nothing was restored", 'err');
-      return false;
-    }
+  if (!(await backupBeforeReplace())) {
+    safeCall('toast', "Couldn't back up your planner, so nothing was restored", 'err');
+    return false;
   }
   if (!_replaceStored(file.values)) {
     safeCall('toast', "Couldn't restore the planner — there is no room to store it", 'err');
@@ -179,6 +173,8 @@ export async function backupBeforeReplace() {
   const shell = _shell();
   if (typeof shell?.invoke !== 'function') return true;
   try {
+    // The copy is made from the stored keys: every change made so far is handed over first.
+    await store.whenStored();
     await shell.invoke('backup_now');
     return true;
   } catch (e) {
