@@ -19,7 +19,7 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The page as the app embeds it: one script and one sheet (also made by `build`).
+# The page's modules as one script and one sheet, for the Chromium suite (the app embeds the modules).
 page: deps
 	node tools/bundle-page.js --out $(BUILD)/page
 
@@ -54,7 +54,8 @@ PAGE_ZONES = Pacific/Kiritimati Pacific/Honolulu Asia/Kolkata America/New_York
 test-page:
 	@set -e; for tz in $(PAGE_ZONES); do echo "# TZ=$$tz"; TZ=$$tz $(NODE_TEST) tests/page; done
 
-# Against the bundled page the app embeds (a test file run on its own serves the sources).
+# Against the page bundled from the same sources, which opens in half the time in a fresh context (a
+# test file run on its own serves the modules).
 test-e2e: page
 	KELTO_PAGE_BUNDLE=$(abspath $(BUILD))/page node --test --test-reporter=tap --test-concurrency=$(E2E_FILES_AT_ONCE) tests/e2e
 

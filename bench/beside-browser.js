@@ -1,14 +1,14 @@
 // Kelto beside a browser, in one run on this machine under Xvfb: the real binary and Chromium
-// `--app` on the same page (the build's bundled page, served by the dev server), each started RUNS
-// times. For each: launch → the window mapped, launch → the planner drawn in it (the first screenshot
-// of the window that is no longer one flat colour), and the proportional memory (PSS, /proc/<pid>/smaps_rollup) of its whole
+// `--app` on the same page (served by the dev server), each started RUNS times. For each: launch →
+// the window mapped, launch → the planner drawn in it (the first screenshot of the window that is no
+// longer one flat colour), and the proportional memory (PSS, /proc/<pid>/smaps_rollup) of its whole
 // process tree 10 s after launch. Goal: Kelto at most half of Chromium on start-up and on memory.
 //
 //   node bench/beside-browser.js [runs]   (KELTO_BIN, CHROMIUM_PATH select the programs)
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { startSession, run, KELTO_BIN } from '../tests/desktop/session.js';
 import { grabWindow, dominantShare } from '../tests/desktop/pixels.js';
 import { startServer } from '../scripts/dev-server.js';
@@ -67,9 +67,7 @@ async function measureChromium(session, url) {
   return { ...times, pss };
 }
 
-// Chromium gets the page as the binary embeds it: the bundle the build made beside the binary.
-const BUNDLE = join(dirname(KELTO_BIN), 'page');
-const server = await startServer({ port: 0, bundle: existsSync(join(BUNDLE, 'main.js')) ? BUNDLE : '' });
+const server = await startServer({ port: 0 });
 const session = await startSession();
 const res = { kelto: [], chromium: [] };
 try {

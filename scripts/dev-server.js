@@ -16,7 +16,7 @@ export const MIME = {
 /**
  * @param {{ port?: number, root?: string, vendor?: boolean, bundle?: string }} opts  vendor: false serves
  *   www/ alone; bundle: a folder made by tools/bundle-page.js whose script and sheet are served in place
- *   of the sources (the page as the app embeds it)
+ *   of the sources (the Chromium suite)
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
 export function startServer({ port = 1420, root = join(ROOT, 'www'), vendor = true, bundle = '' } = {}) {

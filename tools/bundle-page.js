@@ -1,12 +1,13 @@
-// Build step: the page's modules as one script and its style sheets as one sheet, made from the
-// same sources the dev server serves one by one. Loading two files instead of some two hundred is
-// what makes the window paint early.
+// The page's modules as one script and its style sheets as one sheet, made from the same sources,
+// for the Chromium suite: a fresh browser context opens the page in about half the time when it
+// loads two files instead of some two hundred and thirty. The app embeds the modules as they are
+// (WebKit paints the planner earlier from them: measured with bench/startup.js).
 //
 //   node tools/bundle-page.js --out build/page [--depfile build/page.d]
 //
 // Writes OUT/main.js, OUT/styles/index.css and OUT/bundled.txt (the www/ paths the two files hold,
-// one per line, which the embedded asset table then leaves out). Font and vendor addresses stay as
-// they are, so the bundle is served under the same paths as the sources.
+// one per line). Font and vendor addresses stay as they are, so the bundle is served under the same
+// paths as the sources.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';

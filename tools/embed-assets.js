@@ -3,12 +3,10 @@
 //
 //   node tools/embed-assets.js --name page_assets --out gen/page_assets.cpp
 //        [--manifest gen/page_assets.tsv] [--depfile gen/page_assets.d]
-//        [--dir /=www] [--dir /icons/=icons] [--runtime] [--bundle build/page]
+//        [--dir /=www] [--dir /icons/=icons] [--runtime]
 //
 // --dir PREFIX=DIR embeds every file under DIR (dot files skipped) as PREFIX + its relative path;
 // --runtime adds the node_modules files listed in runtime-assets.json under their URL paths.
-// --bundle DIR (made by tools/bundle-page.js, for the first --dir) puts DIR's main.js and
-// styles/index.css in place of the sources they were made from, which are then left out.
 // The table is sorted by path (byte order) so the shell can binary-search it. The manifest lists
 // "path<TAB>source file" per entry for the tests; the depfile lists every input for the build.
 import { readFileSync, writeFileSync, readdirSync, statSync, mkdirSync } from 'node:fs';
@@ -17,7 +15,6 @@ import { brotliCompressSync, constants } from 'node:zlib';
 import { createHash } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { runtimeAssets, ROOT } from '../scripts/runtime-assets.js';
-import { ENTRIES } from './bundle-page.js';
 
 const TEXT = /\.(html|js|mjs|css|json|svg|txt|md|webmanifest|map|xml)$/;
 
@@ -26,7 +23,6 @@ function parseArgs(argv) {
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--runtime') opts.runtime = true;
-    else if (a === '--bundle') opts.bundle = resolve(argv[++i]);
     else if (a === '--dir') {
       const [prefix, dir] = argv[++i].split('=');
       opts.dirs.push({ prefix, dir: resolve(dir) });
@@ -47,15 +43,10 @@ function walk(dir, base = dir, out = []) {
 }
 
 /** @returns {Map<string, string>} asset path → source file */
-export function collect({ dirs, runtime, bundle }) {
+export function collect({ dirs, runtime }) {
   const files = new Map();
   for (const { prefix, dir } of dirs) {
     for (const file of walk(dir)) files.set(prefix + relative(dir, file).split(sep).join('/'), file);
-  }
-  if (bundle) {
-    const prefix = dirs[0].prefix;
-    for (const p of readFileSync(join(bundle, 'bundled.txt'), 'utf8').split('\n').filter(Boolean)) files.delete(prefix + p);
-    for (const e of ENTRIES) files.set(prefix + e, join(bundle, e));
   }
   if (runtime) {
     for (const [path, file] of runtimeAssets(ROOT)) {

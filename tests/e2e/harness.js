@@ -19,7 +19,8 @@ const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run
 export function useBrowser({ sources = false, ...serverOpts } = {}) {
   const env = { browser: null, server: null, inTest: false, testContexts: [] };
   before(async () => {
-    // `make test-e2e` names the bundled page the app embeds; a file run on its own serves the sources.
+    // `make test-e2e` names the page bundled from the same sources (a fresh context opens it in half
+    // the time); a file run on its own serves the modules, as the app embeds them.
     const bundle = serverOpts.vendor === false || sources ? '' : process.env.KELTO_PAGE_BUNDLE || '';
     env.server = await startServer({ port: 0, bundle, ...serverOpts });
     env.browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
