@@ -1,7 +1,8 @@
 // File store benchmark of the real binary under Xvfb, on the shared planner document (10 000
-// tasks, 2 000 notes): what one `save` costs the page's main thread, split into the JSON text of
-// the state and the hand-over to the shell; how long the shell takes to report the write on disk;
-// and start-up (launch → page booted) with that plan stored, beside an empty profile.
+// tasks, 2 000 notes): what one `save` costs the page's main thread inside the interaction, the
+// JSON text of the state and its hand-over to the shell (which `save` leaves to just after the
+// frame), how long the shell takes to report the write on disk, and start-up (launch → page
+// booted) with that plan stored, beside an empty profile.
 //
 //   node bench/store.js [runs]   (KELTO_BIN selects the binary; PLANNER=file.json another document)
 import { execFileSync } from 'node:child_process';
@@ -82,7 +83,7 @@ console.log(`Kelto file store, ${RUNS} saves of a ${(runs[0].bytes / 1e6).toFixe
 console.log('  page main thread:');
 console.log(`    JSON text of the state (state.js save → setJSON):  ${fmt(col('stringify'))}`);
 console.log(`    hand-over to the shell (the bridge's store.set):   ${fmt(col('handOver'))}`);
-console.log(`    whole save() (text + hand-over + the rest):        ${fmt(col('save'))}`);
+console.log(`    save() itself (text and hand-over come after the frame): ${fmt(col('save'))}`);
 console.log(`  set → shell reports the file on disk (not on the page's thread): ${fmt(col('disk'))}`);
 console.log(`  launch → page booted, empty profile:   ${fmt(start.empty)}`);
 console.log(`  launch → page booted, with this plan:  ${fmt(start.plan)}`);
