@@ -6,7 +6,7 @@
 //   node bench/notes-editor.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global openNote, switchMode */
 import { startServer } from '../scripts/dev-server.js';
-import { benchBrowser, mainTasks, traced, markedTaskTimes } from './trace.js';
+import { benchBrowser, mainTasks, openSeeded, traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 15);
 const KEYS = 40;
@@ -44,18 +44,9 @@ try {
     { id: 'html', title: 'HTML', content: htmlPage(), createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' },
     { id: 'small', title: 'Small', content: 'x', createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' },
   ];
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
-  await context.addInitScript((v2) => {
-    if (sessionStorage.getItem('__seeded')) return;
-    sessionStorage.setItem('__seeded', '1');
-    localStorage.setItem('kelt_onboarded', '1');
-    localStorage.setItem('kelt_v2', v2);
-  }, JSON.stringify({ tasks: [], notes: { folders: [], pages } }));
-  const page = await context.newPage();
-  page.setDefaultTimeout(300_000);
-  await page.goto(server.url + '/');
-  await page.waitForFunction(() => window.__bootTrace?.includes('revealed'));
+  const { page, context } = await openSeeded(browser, server.url + '/', {
+    kelt_onboarded: '1', kelt_v2: JSON.stringify({ tasks: [], notes: { folders: [], pages } }),
+  });
   await page.evaluate(() => switchMode('notes'));
 
   for (const { id } of pages.slice(0, 2)) {

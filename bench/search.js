@@ -6,7 +6,7 @@
 //   node bench/search.js      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global openGlobalSearch */
 import { startServer } from '../scripts/dev-server.js';
-import { benchBrowser, mainTasks, traced } from './trace.js';
+import { benchBrowser, mainTasks, openSeeded, traced } from './trace.js';
 
 const TASKS = 10_000;
 const RECURRING = 500;
@@ -43,18 +43,9 @@ const server = await startServer({ port: 0 });
 const browser = await benchBrowser();
 let over = false;
 try {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
-  await context.addInitScript((v2) => {
-    if (sessionStorage.getItem('__seeded')) return;
-    sessionStorage.setItem('__seeded', '1');
-    localStorage.setItem('kelt_onboarded', '1');
-    localStorage.setItem('kelt_v2', v2);
-  }, JSON.stringify({ tasks, tags, notes: { folders: [], pages } }));
-  const page = await context.newPage();
-  page.setDefaultTimeout(300_000);
-  await page.goto(server.url + '/');
-  await page.waitForFunction(() => window.__bootTrace?.includes('revealed'));
+  const { page, context } = await openSeeded(browser, server.url + '/', {
+    kelt_onboarded: '1', kelt_v2: JSON.stringify({ tasks, tags, notes: { folders: [], pages } }),
+  });
   await page.evaluate(() => openGlobalSearch());
   await page.waitForFunction(() => document.activeElement?.id === 'gs-input');
   await page.evaluate(() => new Promise((r) => setTimeout(r, 500)));

@@ -1,5 +1,5 @@
-// Chromium for the page benchmarks: the browser they launch, a trace of something run, and the
-// timer tasks that hold performance marks or every main-thread task after a mark.
+// Chromium for the page benchmarks: the browser they launch, a seeded planner page, a trace of
+// something run, and the timer tasks that hold performance marks or every main-thread task after a mark.
 import { chromium } from 'playwright-core';
 
 /** Headless Chromium as every page benchmark runs it (CHROMIUM_PATH selects the browser). */
@@ -9,6 +9,29 @@ export function benchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
     headless: true,
   });
+}
+
+/**
+ * A fresh context on `url` with `storage` seeded before the first load (outside hosts refused),
+ * once the planner has been revealed.
+ * @param {import('playwright-core').Browser} browser
+ * @param {string} url
+ * @param {Record<string, string>} storage  local storage keys and their text
+ * @param {{ width: number, height: number }} [viewport]
+ */
+export async function openSeeded(browser, url, storage, viewport = { width: 1200, height: 800 }) {
+  const context = await browser.newContext({ viewport });
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
+  await context.addInitScript((seed) => {
+    if (sessionStorage.getItem('__seeded')) return;
+    sessionStorage.setItem('__seeded', '1');
+    for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+  }, storage);
+  const page = await context.newPage();
+  page.setDefaultTimeout(300_000);
+  await page.goto(url);
+  await page.waitForFunction(() => window.__bootTrace?.includes('revealed'));
+  return { page, context };
 }
 
 /** Runs `body` while the page is traced; returns its result and the trace events. */

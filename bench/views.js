@@ -12,7 +12,7 @@
 /* global renderWeek, renderMonth, setView, applyStripOffset, addDays, S */
 import { execFileSync } from 'node:child_process';
 import { startServer } from '../scripts/dev-server.js';
-import { benchBrowser, traced, markedTaskTimes } from './trace.js';
+import { benchBrowser, openSeeded, traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 30);
 const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
@@ -29,18 +29,9 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
 
 async function openPlanner(browser, url, viewport) {
-  const context = await browser.newContext({ viewport });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.abort());
-  await context.addInitScript((seed) => {
-    if (sessionStorage.getItem('__seeded')) return;
-    sessionStorage.setItem('__seeded', '1');
-    for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
-  }, storage);
-  const page = await context.newPage();
-  page.setDefaultTimeout(300_000);
-  await page.goto(url);
-  await page.waitForFunction(() => window.__bootTrace?.includes('revealed') && document.querySelector('.week-view'));
-  return { page, context };
+  const opened = await openSeeded(browser, url, storage, viewport);
+  await opened.page.waitForSelector('.week-view');
+  return opened;
 }
 
 /**
