@@ -3,27 +3,21 @@
 // loads two files instead of some two hundred and thirty. The app embeds the modules as they are
 // (WebKit paints the planner earlier from them: measured with bench/startup.js).
 //
-//   node tools/bundle-page.js --out build/page [--depfile build/page.d]
+//   node tools/bundle-page.js --out build/page
 //
-// Writes OUT/main.js, OUT/styles/index.css and OUT/bundled.txt (the www/ paths the two files hold,
-// one per line). Font and vendor addresses stay as they are, so the bundle is served under the same
-// paths as the sources.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, relative, resolve, sep } from 'node:path';
+// Writes OUT/main.js and OUT/styles/index.css. Font and vendor addresses stay as they are, so the
+// bundle is served under the same paths as the sources.
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 import { ROOT } from '../scripts/runtime-assets.js';
 
 const WWW = join(ROOT, 'www');
-export const ENTRIES = Object.freeze(['main.js', 'styles/index.css']);
+const ENTRIES = ['main.js', 'styles/index.css'];
 
-/**
- * Bundles the entries into `outDir`.
- * @param {string} outDir
- * @returns {Promise<string[]>} the www/ files the bundle holds (paths relative to www/, "/"-separated)
- */
+/** Bundles the two entries into `outDir` (made when missing). */
 export async function bundlePage(outDir) {
-  const result = await build({
+  await build({
     absWorkingDir: ROOT,
     entryPoints: ENTRIES.map((e) => join(WWW, e)),
     outbase: WWW,
@@ -34,25 +28,10 @@ export async function bundlePage(outDir) {
     charset: 'utf8',
     external: ['/vendor/*'],
     logLevel: 'warning',
-    metafile: true,
-    write: true,
   });
-  return Object.keys(result.metafile.inputs).map((p) => relative(WWW, resolve(ROOT, p)).split(sep).join('/')).sort();
 }
 
-async function main() {
-  const args = process.argv.slice(2);
-  const opt = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
-  const outDir = resolve(opt('--out') || join(ROOT, 'build', 'page'));
-  mkdirSync(outDir, { recursive: true });
-  const inputs = await bundlePage(outDir);
-  writeFileSync(join(outDir, 'bundled.txt'), inputs.map((p) => p + '\n').join(''));
-  const depfile = opt('--depfile');
-  if (depfile) {
-    const esc = (f) => f.replace(/([ #$])/g, '\\$1');
-    const deps = [...inputs.map((p) => join(WWW, p)), fileURLToPath(import.meta.url)];
-    writeFileSync(depfile, `${esc(join(outDir, 'main.js'))}: ${deps.map(esc).join(' \\\n  ')}\n`);
-  }
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const at = process.argv.indexOf('--out');
+  await bundlePage(resolve(at > 0 ? process.argv[at + 1] : join(ROOT, 'build', 'page')));
 }
-
-if (process.argv[1] === fileURLToPath(import.meta.url)) await main();

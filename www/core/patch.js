@@ -40,14 +40,10 @@ function _flush() {
 /**
  * Records that the element children of `parent` were made from `pieces`, one piece per child in
  * order (after `parent.innerHTML = pieces.join('')`). Nothing is recorded when the counts differ.
- * @param {Element} parent
- * @param {string[]} pieces
- * @param {Element} root  the subtree watched for changes (an element that outlives redraws)
  */
-export function markChildren(parent, pieces, root) {
+function _markChildren(parent, pieces) {
   const kids = parent.children;
   if (kids.length !== pieces.length) return;
-  _watch(root);
   _flush();
   for (let i = 0; i < pieces.length; i++) {
     _made.set(kids[i], pieces[i]);
@@ -90,7 +86,7 @@ export function patchChildren(parent, pieces, root) {
     if (made.length !== fresh.length) {
       // A piece that is not exactly one element: draw the whole row afresh.
       parent.innerHTML = pieces.join('');
-      markChildren(parent, pieces, root);
+      _markChildren(parent, pieces);
       return pieces.length;
     }
     fresh.forEach((i, k) => {
