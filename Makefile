@@ -42,8 +42,10 @@ check-deb-install: build
 test: build
 	$(MAKE) --no-print-directory lint test-shell test-page test-e2e test-desktop
 
+# ESLint, and no test, benchmark or script reading a path outside the repository.
 lint:
 	npx eslint .
+	node scripts/check-inside-repo.js
 
 test-shell:
 	cd $(BUILD) && ctest --output-on-failure

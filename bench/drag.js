@@ -1,4 +1,4 @@
-// Pointer moves of the timeline gestures in Chromium, on the shared large plan (10 000 tasks, 500 of
+// Pointer moves of the timeline gestures in Chromium, on the large benchmark plan (10 000 tasks, 500 of
 // them recurring; no notes, which the gestures never read): a resize and a drag-to-create across a
 // whole day in small steps, and, when the week view is there, a block carried across the week.
 // For every pointer move it measures the page's handlers plus the style and layout they cause (a
@@ -9,12 +9,11 @@
 //
 //   node bench/drag.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global setView, H_START, H_END, H_PX */
-import { execFileSync } from 'node:child_process';
+import { plannerText } from './make-planner.js';
 import { chromium } from 'playwright-core';
 import { startServer } from '../scripts/dev-server.js';
 
 const RUNS = Number(process.argv[2] || 3);
-const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
 // The plan is spread around the real today (the page's clock is left alone: a fake one would stop
 // performance.now too).
 const d = new Date();
@@ -22,7 +21,7 @@ const TODAY = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-$
 const STEP_PX = 2;
 const BUDGET_MS = 16;
 
-const doc = execFileSync('node', [FIXTURE, '--today', TODAY, '--notes', '0'], { maxBuffer: 64 << 20 }).toString();
+const doc = plannerText({ today: TODAY, notes: 0 });
 const storage = {
   kelt_v2: doc,
   kelt_cfg: JSON.stringify({ startView: 'day' }),

@@ -4,16 +4,16 @@
 // Goal: under 0.5 % of one core while hidden.
 //
 //   node bench/idle.js [seconds]   (KELTO_BIN selects the binary; default build/kelto)
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { startSession, waitUntil, windowInfo, ROOT } from '../tests/desktop/session.js';
+import { startSession, waitUntil, windowInfo } from '../tests/desktop/session.js';
+import { plannerText } from './make-planner.js';
 import { processTree as tree, cpuTicks } from './procs.js';
 
 const SECONDS = Number(process.argv[2] || 60);
 const GOAL_PCT = 0.5;
 const TICK = 100; // USER_HZ on Linux
 
-const planner = execFileSync('node', [join(ROOT, '../shared/fixtures/make-planner.mjs'), '--notes', '0'], { maxBuffer: 256 << 20 }).toString();
+const planner = plannerText({ notes: 0 });
 
 const setup = `Promise.resolve().then(async () => {
   while (!(globalThis.__bootTrace || []).includes('booted')) await new Promise((r) => setTimeout(r, 20));

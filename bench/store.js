@@ -1,14 +1,14 @@
-// File store benchmark of the real binary under Xvfb, on the shared planner document (10 000
+// File store benchmark of the real binary under Xvfb, on the benchmark planner document (10 000
 // tasks, 2 000 notes): what one `save` costs the page's main thread inside the interaction, the
 // JSON text of the state and its hand-over to the shell (which `save` leaves to just after the
 // frame), how long the shell takes to report the write on disk, and start-up (launch → page
 // booted) with that plan stored, beside an empty profile.
 //
 //   node bench/store.js [runs]   (KELTO_BIN selects the binary; PLANNER=file.json another document)
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startSession, ROOT, KELTO_BIN } from '../tests/desktop/session.js';
+import { startSession, KELTO_BIN } from '../tests/desktop/session.js';
+import { plannerText } from './make-planner.js';
 
 const RUNS = Number(process.argv[2] || 10);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -16,7 +16,7 @@ const fmt = (xs) => `median ${median(xs).toFixed(1)} ms (min ${Math.min(...xs).t
 
 const planner = process.env.PLANNER
   ? readFileSync(process.env.PLANNER, 'utf8')
-  : execFileSync('node', [join(ROOT, '../shared/fixtures/make-planner.mjs')], { maxBuffer: 256 << 20 }).toString();
+  : plannerText();
 
 const booted = `while (!(globalThis.__bootTrace || []).includes('booted')) await new Promise((r) => setTimeout(r, 5));`;
 const report = (body) => `Promise.resolve().then(async () => { ${body} }).then(

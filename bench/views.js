@@ -1,4 +1,4 @@
-// Week and month rendering in Chromium on the shared large plan (10 000 tasks, 500 of them recurring;
+// Week and month rendering in Chromium on the large benchmark plan (10 000 tasks, 500 of them recurring;
 // no notes, which these views never read). Each run calls renderWeek or renderMonth in a task of its
 // own and forces the style and layout they cause; the week is also timed after one task changed,
 // for another week and for the first pull step. Prints, per view, the median and the slowest run in
@@ -10,19 +10,18 @@
 //
 //   node bench/views.js [runs]      (CHROMIUM_PATH selects the browser; default /usr/bin/chromium)
 /* global renderWeek, renderMonth, setView, applyStripOffset, addDays, S */
-import { execFileSync } from 'node:child_process';
+import { plannerText } from './make-planner.js';
 import { startServer } from '../scripts/dev-server.js';
 import { benchBrowser, openSeeded, traced, markedTaskTimes } from './trace.js';
 
 const RUNS = Number(process.argv[2] || 30);
-const FIXTURE = process.env.KELTO_FIXTURE || new URL('../../shared/fixtures/make-planner.mjs', import.meta.url).pathname;
 // The plan is spread around the real today (a fake clock would stop performance.now too).
 const d = new Date();
 const TODAY = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 const BUDGET_MS = 16;
 const VIEWPORTS = [{ width: 1200, height: 800 }, { width: 900, height: 600 }];
 
-const doc = execFileSync('node', [FIXTURE, '--today', TODAY, '--notes', '0'], { maxBuffer: 64 << 20 }).toString();
+const doc = plannerText({ today: TODAY, notes: 0 });
 const storage = { kelt_v2: doc, kelt_cfg: JSON.stringify({ startView: 'week' }), kelt_onboarded: '1' };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -1,11 +1,12 @@
 // Google Calendar import in the desktop window (a stand-in bridge), with the Google Calendar API
-// answered from published payloads: connecting through the browser consent, the import and its
+// answered in the shape the service sends: connecting through the browser consent, the import and its
 // re-runs, refused tokens, the calendar picker and outside text that must stay text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { useBrowser } from './harness.js';
+import { apiSample } from '../fixtures/api/read.js';
 import {
   CAL_CONFIG, CALENDAR_SCOPE, DAY, allStorage, clearToasts, importedFacts, openCalendarPage, openSettingsPanel, routeGoogle, shellRecord,
   waitToast,
@@ -13,8 +14,7 @@ import {
 
 const b = useBrowser();
 
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('google-calendar', name);
 const HOSTILE = JSON.parse(readFileSync(new URL('../fixtures/hostile-text.json', import.meta.url), 'utf8')).items;
 
 /** Events of the shown day (Honolulu, 4 March 2026), in the shape of a real answer with a next page. */
@@ -24,7 +24,7 @@ const TODAY_EVENTS = [
   { id: 'ev-late', summary: 'Late call with Sydney', start: { dateTime: '2026-03-05T09:30:00Z' }, end: { dateTime: '2026-03-05T09:35:00Z' } },
   { id: 'ev-offsite', summary: 'Company offsite', start: { date: DAY }, end: { date: '2026-03-05' } },
 ];
-const eventsPage = (items = TODAY_EVENTS) => ({ ...sample('google_calendar.events_list.libkgapi_page1_timed.json'), items });
+const eventsPage = (items = TODAY_EVENTS) => ({ ...sample('eventsOffsetWithNextPage'), items });
 const TOKEN_STORAGE = () => ({ kelt_gcal_enabled: '1', kelt_gcal_token_time: String(Date.parse('2026-03-04T08:50:00-10:00')) });
 const withToken = (token = 'ya29.old-token') => ({ creds: { kelt_gcal_token: token }, storage: TOKEN_STORAGE() });
 
@@ -194,7 +194,7 @@ test('re-runs: unchanged is "up to date" without a save, an update keeps the com
 });
 
 test('the calendar picker: the first choice, colours, outside names as text; unticking all re-imports from primary', async () => {
-  const list = sample('google_calendar.calendarList_list.gcalcli.json');
+  const list = sample('calendarListWithSpecials');
   list.items.push(
     { id: 'evil@x', summary: HOSTILE[1], backgroundColor: 'red;background-image:url(https://evil.test/x)' },
     { id: 'quote"id\'<b>', summary: `\u202Ebidi ${HOSTILE[4]}`, backgroundColor: 'javascript:alert(1)' },

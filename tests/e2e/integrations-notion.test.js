@@ -3,14 +3,13 @@
 // hostile imported text in the notes editor.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { apiSample } from '../fixtures/api/read.js';
 import { shootAll, settled } from './tools-fixture.js';
 import { CALLBACK, CONFIG, EXCHANGE, TODAY, openIntegrations, openWorkspace, rt, shellRecord, toasts } from './workspace-fixture.js';
 
 const b = useBrowser();
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('notion', name);
 const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
@@ -51,7 +50,7 @@ test('the Notion switch sends the consent address to the browser and waits; an u
 
 test('a returning link trades the code at the exchange service, keeps the token in the credential store only, and opens the picker', async () => {
   const TOKEN = 'secret_notion_token_42';
-  const search = sample('notion.search.notion-sdk-net_database_and_page.json');
+  const search = sample('searchDatabaseAndPage');
   search.results.push({ object: 'page', id: 'hostile-page', properties: { title: { type: 'title', title: [rt('<img src=x onerror="window.__hit=1"> "quoted"')] } } });
   const { page, calls, errors } = await openWorkspace(b, {
     storage: { kelt_notion_enabled: '1', kelt_oauth_state_notion: 'N-state-1' },
@@ -86,14 +85,14 @@ test('a returning link trades the code at the exchange service, keeps the token 
   assert.deepEqual([searchCall.headers.authorization, searchCall.headers['notion-version'], searchCall.headers['content-type'], searchCall.body],
     [`Bearer ${TOKEN}`, '2022-06-28', 'application/json', '{"page_size":100}']);
   assert.deepEqual(await page.locator('#cfg-notion-options').evaluate((el) => [...el.children].map((c) => c.textContent)), [
-    'What to import from Notion', 'Databases → Tasks', 'Tasks', 'Pages → Notes', 'Task 1', '<img src=x onerror="window.__hit=1"> "quoted"',
+    'What to import from Notion', 'Databases → Tasks', 'Reading list', 'Pages → Notes', 'Weekly review', '<img src=x onerror="window.__hit=1"> "quoted"',
   ]);
   assert.equal(await page.locator('#cfg-notion-options img').count(), 0);
-  await page.click('#cfg-notion-options .integ-source:has-text("Tasks")');
-  await page.click('#cfg-notion-options .integ-source:has-text("Task 1")');
+  await page.click('#cfg-notion-options .integ-source:has-text("Reading list")');
+  await page.click('#cfg-notion-options .integ-source:has-text("Weekly review")');
   assert.deepEqual(JSON.parse(await stored(page, 'kelt_notion_sources')),
-    { tasks: ['e6c6f8ff-c70e-4970-91ba-98f03e0d7fc6'], notes: ['4f555b50-3a9b-49cb-924c-3746f4ca5522'] });
-  await page.click('#cfg-notion-options .integ-source:has-text("Task 1")');
+    { tasks: ['7c2d9e1f-3a4b-4c5d-8e6f-1a2b3c4d5e6f'], notes: ['4b1e6c2d-8f3a-4d5b-9e7c-2a1f0b3c4d5e'] });
+  await page.click('#cfg-notion-options .integ-source:has-text("Weekly review")');
   assert.deepEqual(JSON.parse(await stored(page, 'kelt_notion_sources')).notes, []);
   await shootAll(page, 'integrations-connected-picker', async () => {
     await openIntegrations(page);
@@ -150,9 +149,9 @@ test('in a plain browser the consent opens in the notion_auth popup, and only th
 
 const DB = 'db-1';
 const PAGE = 'page-1';
-const ROWS = sample('notion.databases_query.notion_ruby_mapping_recorded_date_null_and_date_only.json').results; // JKL (no date), MNO 2022-03-14
+const ROWS = sample('queryDateNullAndDateOnly').results; // Call the plumber (no date), Pay rent 2025-03-14
 const title = (row, text) => ({ ...row, properties: { ...row.properties, Title: { ...row.properties.Title, title: [rt(text)] } } });
-const dated = (row, start) => ({ ...row, properties: { ...row.properties, DateTitle: { ...row.properties.DateTitle, date: start ? { start } : null } } });
+const dated = (row, start) => ({ ...row, properties: { ...row.properties, Due: { ...row.properties.Due, date: start ? { start } : null } } });
 
 test('at start and on "Sync Now" chosen rows become tasks and pages become notes; re-syncs update; 401 drops the token', async () => {
   const extra = [
@@ -170,10 +169,10 @@ test('at start and on "Sync Now" chosen rows become tasks and pages become notes
     api: {
       [`POST /v1/databases/${DB}/query`]: async () => {
         if (hold) await hold;
-        return { status: queryStatus, json: queryStatus === 200 ? { object: 'list', results: rows } : sample('notion.error_401_unauthorized.notion-sdk-py_recorded.json') };
+        return { status: queryStatus, json: queryStatus === 200 ? { object: 'list', results: rows } : sample('error401') };
       },
-      [`GET /v1/pages/${PAGE}`]: { json: sample('notion.pages_retrieve.official_reference_example.json') },
-      [`GET /v1/blocks/${PAGE}/children`]: { json: sample('notion.blocks_children.official_reference_example.json') },
+      [`GET /v1/pages/${PAGE}`]: { json: sample('pageWithManyProperties') },
+      [`GET /v1/blocks/${PAGE}/children`]: { json: sample('blocksHeadingAndLink') },
     },
   });
   // The start-up import (2 s after load).
@@ -182,24 +181,24 @@ test('at start and on "Sync Now" chosen rows become tasks and pages become notes
   let doc = await imported();
   const byKey = (key) => doc.tasks.find((t) => t.notionId === key && !t._deleted);
   assert.deepEqual(doc.tasks.filter((t) => !t._deleted).map((t) => [t.title, t.date, t.duration, t.startTime, t.completed]), [
-    ['JKL', TODAY, 25, null, false],
-    ['MNO', '2022-03-14', 25, null, false],
+    ['Call the plumber', TODAY, 25, null, false],
+    ['Pay rent', '2025-03-14', 25, null, false],
     ['<script>window.__hit=1</script> & "q"', TODAY, 25, null, false],
   ]);
   assert.ok(byKey(`notion_${ROWS[0].id}`).createdAt && byKey(`notion_${ROWS[0].id}`).updatedAt);
   assert.equal(doc.tasks.find((t) => t.id === 'gone').title, 'Was deleted', 'the deleted task is left as it was');
   const note = doc.notes.pages.find((p) => p.notionId === `notion_${PAGE}`);
   assert.deepEqual({ ...note, id: '', createdAt: '', updatedAt: '' }, {
-    id: '', notionId: `notion_${PAGE}`, notionSource: true, folderId: '', title: 'Tuscan kale', type: 'freeform', tags: [], color: null,
+    id: '', notionId: `notion_${PAGE}`, notionSource: true, folderId: '', title: 'Oat milk', type: 'freeform', tags: [], color: null,
     pinned: false, createdAt: '', updatedAt: '',
-    content: '<h2>Lacinato kale</h2>\n<p><a href="https://en.wikipedia.org/wiki/Lacinato_kale">Lacinato kale is a variety of kale with a long tradition in Italian cuisine, especially that of Tuscany. It is also known as Tuscan kale, Italian kale, dinosaur kale, kale, flat back kale, palm tree kale, or black Tuscan palm.</a></p>',
+    content: '<h2>Shopping notes</h2>\n<p><a href="https://example.org/oat-milk">Oat milk keeps for a week once opened; buy the small cartons.</a></p>',
   });
   const query = calls().find((c) => c.path === `/v1/databases/${DB}/query`);
   assert.deepEqual([query.headers.authorization, query.headers['notion-version'], query.body], ['Bearer tok-1', '2022-06-28', '{"page_size":100}']);
   assert.deepEqual(calls().find((c) => c.path.endsWith('/children')).query, { page_size: '100' });
 
   // A second sync: one title changed, one date removed (the task keeps its date), nothing else.
-  rows = [title(ROWS[0], 'JKL renamed'), dated(ROWS[1], null), ...extra];
+  rows = [title(ROWS[0], 'Call the plumber again'), dated(ROWS[1], null), ...extra];
   await openIntegrations(page);
   let release;
   hold = new Promise((r) => { release = r; });
@@ -215,7 +214,7 @@ test('at start and on "Sync Now" chosen rows become tasks and pages become notes
   assert.equal(await page.locator('.notion-sync-btn').textContent(), 'Sync Now');
   assert.equal(calls().filter((c) => c.path === `/v1/databases/${DB}/query`).length, 2, 'the call during the sync did nothing');
   doc = await imported();
-  assert.deepEqual([byKey(`notion_${ROWS[0].id}`).title, byKey(`notion_${ROWS[1].id}`).date], ['JKL renamed', '2022-03-14']);
+  assert.deepEqual([byKey(`notion_${ROWS[0].id}`).title, byKey(`notion_${ROWS[1].id}`).date], ['Call the plumber again', '2025-03-14']);
 
   await page.click('.notion-sync-btn');
   await waitToast(page, 'Notion is up to date');

@@ -3,29 +3,28 @@
 // task with its notes, and expired access.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { apiSample } from '../fixtures/api/read.js';
 import { shootAll } from './tools-fixture.js';
 import { CALLBACK, TODAY, openIntegrations, openWorkspace, shellRecord, toasts } from './workspace-fixture.js';
 
 const b = useBrowser();
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('slack', name);
 const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 
 const CONVERSATIONS = [
-  ...sample('slack.conversations_list.openapi_example.json').channels, // general, random
+  ...sample('listTwoChannels').channels, // general, random
   { id: 'C0HOSTILE', name: '<img src=x onerror="window.__hit=1">', is_private: true },
-  ...sample('slack.conversations_list.slack-ruby-client_recorded_mpim.json').channels, // group DM with purpose
-  ...sample('slack.users_conversations.slack-web_recorded_channels_and_ims.json').channels.filter((c) => c.is_im),
+  ...sample('listGroupDm').channels, // group DM with purpose
+  ...sample('usersConversationsChannelsAndIms').channels.filter((c) => c.is_im),
 ];
 const USERS = {
   U043H11ES4V: { ok: true, user: { id: 'U043H11ES4V', name: 'ann', real_name: 'Ann <i>Lee</i>' } },
-  U012AB3CDE: sample('slack.users_info.openapi_example.json'),
-  U061F7AUR: sample('slack.users_info.slack-ruby-client_recorded.json'),
+  U012AB3CDE: sample('userWithRealName'),
+  U061F7AUR: sample('userWithProfileNameOnly'),
 };
 const HOSTILE = [
   '&lt;script&gt;window.__hit="entity"&lt;/script&gt;',
@@ -37,8 +36,8 @@ const HOSTILE = [
 ];
 const long = 'Review the quarterly roadmap with design, then write up the open questions for Friday\'s sync meeting.';
 const HISTORY = [
-  ...sample('slack.conversations_history.openapi_example.json').messages,
-  sample('slack.messages.slack-go_message_subtypes.json').channelJoinMessage,
+  ...sample('historyTwoMessages').messages,
+  sample('messagesBySubtype').channelJoinMessage,
   ...HOSTILE.map((text, i) => ({ type: 'message', user: 'U043H11ES4V', text, ts: `170000000${i}.000100` })),
   { type: 'message', user: 'U012AB3CDE', text: long, ts: '1709580000.000200' },
   { type: 'message', user: 'U012AB3CDE', text: '<@U043H11ES4V>', ts: '1709580060.000300' },
@@ -51,7 +50,7 @@ function slackApi(over = {}) {
       ? { ok: false, error: 'invalid_code' }
       : { ok: true, access_token: 'xoxb-bot-not-used', authed_user: { id: 'U1', access_token: 'xoxp-user-secret' }, team: { id: 'T1', name: 'Team <X>' } } }),
     'GET /api/conversations.list': { json: { ok: true, channels: CONVERSATIONS } },
-    'GET /api/users.info': ({ query }) => ({ json: USERS[query.user] ?? sample('slack.error_user_not_found.openapi_example.json') }),
+    'GET /api/users.info': ({ query }) => ({ json: USERS[query.user] ?? sample('errorUserNotFound') }),
     'GET /api/conversations.history': { json: { ok: true, messages: HISTORY } },
     ...over,
   };
@@ -112,7 +111,7 @@ test('"Browse Messages" twice leaves one browser: channels by name, then direct 
   assert.equal(await page.locator('#slack-title').textContent(), 'Slack — Channels');
   assert.deepEqual(await page.locator('#slack-channels > *').allTextContents(), [
     '🔒 <img src=x onerror="window.__hit=1">', '# general', '# random', 'Direct Messages',
-    '💬Group messaging with: @dblock @rubybot @player1', '💬Ann <i>Lee</i>', '💬USLACKBOT',
+    '💬Group messaging with: @mara @kelto-bot @lee', '💬Ann <i>Lee</i>', '💬USLACKBOT',
   ]);
   assert.equal(await page.locator('#slack-overlay img, #slack-overlay i').count(), 0);
   const lookups = calls().filter((c) => c.path === '/api/users.info').map((c) => c.query.user);
@@ -143,7 +142,7 @@ test('a conversation shows its plain messages with names and times, hostile text
     attrs: [...el.querySelector('.slack-msg-text').querySelectorAll('*')].flatMap((n) => [...n.attributes].map((a) => a.name)),
   })));
   assert.equal(rows.length, HISTORY.length - 1, 'the join message is left out');
-  assert.deepEqual(rows.slice(0, 2).map((r) => [r.user, r.time]), [['Egon Spengler', 'Nov 30 6:52 PM'], ['AWS Cloud', 'Dec 1 12:00 AM']]);
+  assert.deepEqual(rows.slice(0, 2).map((r) => [r.user, r.time]), [['Rosa Diaz', 'Nov 30 6:52 PM'], ['Build Bot', 'Dec 1 12:00 AM']]);
   assert.deepEqual(rows.slice(2, 8).map((r) => r.text), [
     '<script>window.__hit="entity"</script>',
     '<script>window.__hit="raw"</script>',
@@ -161,8 +160,8 @@ test('a conversation shows its plain messages with names and times, hostile text
 
   const row = (text) => page.locator('.slack-msg', { hasText: text });
   const cases = [
-    [long.slice(0, 30), `${long.slice(0, 80)}…`, `From Slack #general — Egon Spengler:\n\n${long}`],
-    ['Budget & hiring', 'Budget & hiring for #general', 'From Slack #general — Egon Spengler:\n\nBudget & hiring for #general'],
+    [long.slice(0, 30), `${long.slice(0, 80)}…`, `From Slack #general — Rosa Diaz:\n\n${long}`],
+    ['Budget & hiring', 'Budget & hiring for #general', 'From Slack #general — Rosa Diaz:\n\nBudget & hiring for #general'],
     ['window.__hit="entity"', '<script>window.__hit="entity"</script>', 'From Slack #general — Ann <i>Lee</i>:\n\n<script>window.__hit="entity"</script>'],
   ];
   for (const [hasText, title, notes] of cases) {
@@ -198,7 +197,7 @@ test('expired access drops the token; other errors are named; a failing conversa
     ...CONNECTED,
     api: slackApi({
       'GET /api/conversations.list': () => ({ json: listAnswer }),
-      'GET /api/conversations.history': { json: sample('slack.error_channel_not_found.openapi_example.json') },
+      'GET /api/conversations.history': { json: sample('errorChannelNotFound') },
     }),
   });
   await openIntegrations(page);
@@ -212,7 +211,7 @@ test('expired access drops the token; other errors are named; a failing conversa
   await page.locator('#slack-messages', { hasText: 'Could not load messages: channel_not_found' }).waitFor();
   await page.evaluate(() => closeModal('slack-overlay'));
 
-  listAnswer = sample('slack.error_invalid_auth.openapi_example.json');
+  listAnswer = sample('errorInvalidAuth');
   await page.evaluate(() => openSlackBrowser());
   await waitToast(page, 'Slack session expired — reconnect');
   assert.equal(await page.evaluate(() => window.__creds.has('kelt_slack_token')), false);

@@ -1,9 +1,9 @@
 // Calendar import rules: Google events and Apple lines become items on the right local day in a
 // zone ten hours west and one fourteen hours east of UTC; earlier imports are updated in place by
-// source id; choices, colours and the result line. Inputs are published Google Calendar answers.
+// source id; choices, colours and the result line. Inputs are answers in the shape
+// Google Calendar sends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { zoneRunner } from './zones.js';
 import {
   CAL_SOURCES, applyCalendarMerge, importResultText, planCalendarMerge, readChoice, safeColour, pickerRows,
@@ -16,54 +16,54 @@ import {
   appleDefaultChoice, appleItems, filterByChoice, parseAppleCalendars, parseAppleDate, parseAppleEvents,
 } from '../../www/integrations/applecal-logic.js';
 import { routeDeepLink } from '../../www/desktop/deeplink-logic.js';
+import { apiSample } from '../fixtures/api/read.js';
 
 const eachZone = zoneRunner(['Pacific/Honolulu', 'Pacific/Kiritimati']);
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('google-calendar', name);
 const fixedKey = () => 'rnd';
 
 /** date, start, minutes and title of items, one text per item: easy to read in a table. */
 const brief = (items) => items.map((i) => `${i.sourceId} ${i.date} ${i.startTime ?? '--:--'} ${i.duration} ${i.title}`);
 
-// [zone → expected items] for each published answer (or synthetic event list).
+// [zone → expected items] for each answer (or synthetic event list).
 const GOOGLE = [
-  ['timed events in Z and an all-day date (libgdata)', sample('google_calendar.events_list.libgdata_recorded_2015.json').items, {
+  ['timed events in Z and an all-day date', sample('eventsUtcAndAllDay').items, {
     'Pacific/Honolulu': [
-      'gcal_dsk9v6avumdakmikagf6bso60c 2014-12-20 12:15 0 Test Event 1',
-      'gcal_kp3h5adu1rivpi3cv1boi50u1s 2014-12-20 12:03 17 Test Event 2',
-      'gcal_e6kep3e08m15gsbbilvp0a35fg 2014-12-20 --:-- 60 Test Event 3',
+      'gcal_7b2q1kelto0utcstart0a 2025-11-20 12:15 0 Quarterly review',
+      'gcal_7b2q1kelto0utcstart0b 2025-11-20 12:03 17 Dentist',
+      'gcal_7b2q1kelto0alldaydate 2025-11-20 --:-- 60 Moving day',
     ],
     'Pacific/Kiritimati': [
-      'gcal_dsk9v6avumdakmikagf6bso60c 2014-12-21 12:15 0 Test Event 1',
-      'gcal_kp3h5adu1rivpi3cv1boi50u1s 2014-12-21 12:03 17 Test Event 2',
-      'gcal_e6kep3e08m15gsbbilvp0a35fg 2014-12-20 --:-- 60 Test Event 3',
+      'gcal_7b2q1kelto0utcstart0a 2025-11-21 12:15 0 Quarterly review',
+      'gcal_7b2q1kelto0utcstart0b 2025-11-21 12:03 17 Dentist',
+      'gcal_7b2q1kelto0alldaydate 2025-11-20 --:-- 60 Moving day',
     ],
   }],
-  ['a +02:00 time lands on the local day of that moment (libkgapi)', sample('google_calendar.events_list.libkgapi_page1_timed.json').items, {
-    'Pacific/Honolulu': ['gcal_3if6lf59tove1e037baa75l54t 2018-03-31 22:30 60 Cool Meeting about stuff'],
-    'Pacific/Kiritimati': ['gcal_3if6lf59tove1e037baa75l54t 2018-04-01 22:30 60 Cool Meeting about stuff'],
+  ['a +02:00 time lands on the local day of that moment', sample('eventsOffsetWithNextPage').items, {
+    'Pacific/Honolulu': ['gcal_9off2kelto0prague0001 2025-04-05 22:30 60 Planning with the Prague team'],
+    'Pacific/Kiritimati': ['gcal_9off2kelto0prague0001 2025-04-06 22:30 60 Planning with the Prague team'],
   }],
-  ['a three-day all-day event keeps its date and counts 60 minutes', sample('google_calendar.events_list.libkgapi_page2_allday_recurring.json').items, {
-    any: ['gcal__60o3iopicdhjib9g6ss32b9k70p68b9ocdhm8b9ocphjioj6clh36c9j70 2018-04-20 --:-- 60 KDE PIM Sprint'],
+  ['a three-day all-day event keeps its date and counts 60 minutes', sample('eventsAllDayRecurring').items, {
+    any: ['gcal__6kr3kelto0conference0abc 2025-05-12 --:-- 60 Design conference'],
   }],
-  ['an event without a summary is "(No title)"', sample('google_calendar.events_list.gcal_sync_missing_summary.json').items, {
-    any: ['gcal_some-event-id-1 2022-04-13 --:-- 60 (No title)'],
+  ['an event without a summary is "(No title)"', sample('eventsWithoutSummary').items, {
+    any: ['gcal_no-summary-1 2025-06-02 --:-- 60 (No title)'],
   }],
-  ['cancelled instances have no start and are skipped', sample('google_calendar.events.gcal_sync_recurring_master_and_cancelled_instances.json'), {
-    any: ['gcal_event-id 2022-10-30 --:-- 60 Summary'],
+  ['cancelled instances have no start and are skipped', sample('recurringWithCancelledInstances'), {
+    any: ['gcal_weekly-run 2025-09-07 --:-- 60 Long run'],
   }],
   ['a local time without offset, no end (60), no start (skipped), a missing id', [
-    ...['simple_event', 'utc_event', 'simple_task', 'deleted_task'].map((k) => sample('google_calendar.events.gdata-provider_gcalItems.json')[k]),
+    ...['localTimeWithZone', 'utcWithoutEnd', 'taskItem', 'deletedTask'].map((k) => sample('oddEvents')[k]),
     { summary: 'No id', start: { date: '2026-03-04' } },
   ], {
     'Pacific/Honolulu': [
-      'gcal_go6ijb0b46hlpbu4eeu92njevo 2006-06-10 18:00 120 New Event',
-      'gcal_uasfsingergnenedfwiefefgjk 2006-06-09 15:02 60 New Event',
+      'gcal_odd0localtime0berlin 2024-06-08 18:00 120 Choir',
+      'gcal_odd0utc0noend 2024-06-07 15:02 60 Call back the bank',
       'gcal_rnd 2026-03-04 --:-- 60 No id',
     ],
     'Pacific/Kiritimati': [
-      'gcal_go6ijb0b46hlpbu4eeu92njevo 2006-06-10 18:00 120 New Event',
-      'gcal_uasfsingergnenedfwiefefgjk 2006-06-10 15:02 60 New Event',
+      'gcal_odd0localtime0berlin 2024-06-08 18:00 120 Choir',
+      'gcal_odd0utc0noend 2024-06-08 15:02 60 Call back the bank',
       'gcal_rnd 2026-03-04 --:-- 60 No id',
     ],
   }],
@@ -88,7 +88,7 @@ test('a Google event at 23:30 local time stays on its day; five minutes stay fiv
 });
 
 test('an HTML description is kept as its text', () => {
-  const item = gcalEventToItem(sample('google_calendar.events.gdata-provider_gcalItems.json').html_descr);
+  const item = gcalEventToItem(sample('oddEvents').htmlDescription);
   assert.equal(item.notes, '<b>Bold</b>');
 });
 
@@ -113,9 +113,9 @@ test('calendar ids are read from the choice (an empty or missing one reads prima
 
 test('calendar lists: names, safe colours and the first choice without holidays, birthdays and contacts', () => {
   const cases = [
-    ['google_calendar.calendarList_list.gcalcli.json', ['Contacts', 'Holidays in United States']],
-    ['google_calendar.calendarList_list.libgdata_recorded_2015.json', ['Birthdays', 'Holidays in United Kingdom']],
-    ['google_calendar.calendarList_list.libkgapi_page1.json', []],
+    ['calendarListWithSpecials', ['Contacts', 'Holidays in United States']],
+    ['calendarListBirthdays', ['Birthdays', 'Holidays in United Kingdom']],
+    ['calendarListOne', []],
   ];
   for (const [file, left] of cases) {
     const cals = gcalCalendars(sample(file));

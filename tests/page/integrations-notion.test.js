@@ -1,34 +1,31 @@
-// Notion import rules on recorded and published API answers: titles, rows as tasks, blocks as
+// Notion import rules on answers in the shape the Notion API sends: titles, rows as tasks, blocks as
 // note HTML (hostile text and link targets included), the source choice and the sync's summary.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import {
   blocksToHtml, findNotionPage, notionConsentUrl, notionSyncSummary, notionTitle, parseNotionSources, planNotionRows,
   richPieceHtml, rowDate, rowTitle, splitSearchResults, toggleSourceId,
 } from '../../www/integrations/notion-logic.js';
 import { fmtDate } from '../../www/core/time.js';
 import { zoneRunner } from './zones.js';
+import { apiSample } from '../fixtures/api/read.js';
 
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('notion', name);
 const inZones = zoneRunner(['Pacific/Honolulu', 'Pacific/Kiritimati', 'UTC']);
 
 test('titles come from the own title list, then properties.title, then the first non-empty title property', () => {
   const cases = [
     // [file, [[object kind, title], …] in the order returned]
-    ['notion.search.notion-sdk-net_database_and_page.json', [['database', 'Tasks'], ['page', 'Task 1']]],
-    ['notion.search.notion-sdk-py_recorded_paginated_pages.json', [
-      ['page', 'Test Page (test_iterate_paginated_api iteration 4)'], ['page', 'Test Page (test_iterate_paginated_api iteration 3)']]],
-    ['notion.search.notion_ruby_mapping_recorded_databases.json', [
-      ['database', 'Sample table'], ['database', 'Sample DB'], ['database', 'Sample inline database']]],
-    ['notion.search.official_reference_example.json', [['page', 'Tuscan kale'], ['page', 'Tuscan kale']]],
+    ['searchDatabaseAndPage', [['database', 'Reading list'], ['page', 'Weekly review']]],
+    ['searchPagesWithNextCursor', [['page', 'Trip ideas (page 2 of the search)'], ['page', 'Trip ideas (page 1 of the search)']]],
+    ['searchDatabases', [['database', 'Habit tracker'], ['database', 'Books'], ['database', 'Inline tasks']]],
+    ['searchPagesTitledName', [['page', 'Oat milk'], ['page', 'Oat milk']]],
   ];
   for (const [file, expected] of cases) {
     assert.deepEqual(sample(file).results.map((r) => [r.object, notionTitle(r)]), expected, file);
   }
-  assert.equal(notionTitle(sample('notion.pages_retrieve.notion_ruby_mapping_recorded_db_row.json')), 'ABC');
-  assert.equal(notionTitle(sample('notion.pages_retrieve.official_reference_example.json')), 'Tuscan kale');
+  assert.equal(notionTitle(sample('pageDatabaseRow')), 'Renew passport');
+  assert.equal(notionTitle(sample('pageWithManyProperties')), 'Oat milk');
 
   const rt = (...texts) => texts.map((plain_text) => ({ plain_text }));
   const synthetic = [
@@ -49,10 +46,10 @@ test('database rows become tasks: title from the first title property, date befo
     const today = fmtDate(instant);
     assert.equal(today, { 'Pacific/Honolulu': '2024-03-10', 'Pacific/Kiritimati': '2024-03-11', UTC: '2024-03-10' }[tz], tz);
     const cases = [
-      ['notion.databases_query.notion_ruby_mapping_recorded_date_null_and_date_only.json', [['JKL', today], ['MNO', '2022-03-14']]],
-      ['notion.databases_query.notion_ruby_mapping_recorded_date_range.json', [['DEF', '2022-02-11'], ['GHI', today]]],
-      ['notion.databases_query.notion_ruby_mapping_recorded_datetime_offset.json', [['ABC', '2022-02-25']]],
-      ['notion.databases_query.official_reference_example.json', [['Tuscan kale', '2022-02-22']]],
+      ['queryDateNullAndDateOnly', [['Call the plumber', today], ['Pay rent', '2025-03-14']]],
+      ['queryDateRange', [['Conference trip', '2025-02-11'], ['Sort photos', today]]],
+      ['queryDateTimeWithOffset', [['Flight to Tokyo', '2025-02-25']]],
+      ['queryManyProperties', [['Oat milk', '2025-02-22']]],
     ];
     for (const [file, expected] of cases) {
       const rows = sample(file).results;
@@ -70,19 +67,19 @@ test('database rows become tasks: title from the first title property, date befo
 });
 
 test('a re-import updates title and date of the matching task, keeps a date the row lost, and leaves deleted tasks alone', () => {
-  const rows = sample('notion.databases_query.notion_ruby_mapping_recorded_date_range.json').results; // DEF 2022-02-11, GHI no date
+  const rows = sample('queryDateRange').results; // Conference trip 2025-02-11, Sort photos without a date
   const [def, ghi] = rows.map((r) => `notion_${r.id}`);
   const noTitle = { id: 'row-x', properties: { Name: { type: 'title', title: [] }, When: { type: 'date', date: { start: '2022-01-01' } } } };
   const cases = [
-    ['unchanged rows change nothing', [{ id: 'a', notionId: def, title: 'DEF', date: '2022-02-11' }, { id: 'b', notionId: ghi, title: 'GHI', date: '2021-05-05' }],
+    ['unchanged rows change nothing', [{ id: 'a', notionId: def, title: 'Conference trip', date: '2025-02-11' }, { id: 'b', notionId: ghi, title: 'Sort photos', date: '2021-05-05' }],
       { added: [], updated: [] }],
-    ['a new title and a new date are taken over', [{ id: 'a', notionId: def, title: 'Old', date: '2022-01-01' }, { id: 'b', notionId: ghi, title: 'GHI', date: '2021-05-05' }],
-      { added: [], updated: [['a', { title: 'DEF', date: '2022-02-11' }]] }],
-    ['a row without a date keeps the task\'s date', [{ id: 'a', notionId: def, title: 'DEF', date: '2022-02-11' }, { id: 'b', notionId: ghi, title: 'Renamed', date: '2021-05-05' }],
-      { added: [], updated: [['b', { title: 'GHI' }]] }],
+    ['a new title and a new date are taken over', [{ id: 'a', notionId: def, title: 'Old', date: '2022-01-01' }, { id: 'b', notionId: ghi, title: 'Sort photos', date: '2021-05-05' }],
+      { added: [], updated: [['a', { title: 'Conference trip', date: '2025-02-11' }]] }],
+    ['a row without a date keeps the task\'s date', [{ id: 'a', notionId: def, title: 'Conference trip', date: '2025-02-11' }, { id: 'b', notionId: ghi, title: 'Renamed', date: '2021-05-05' }],
+      { added: [], updated: [['b', { title: 'Sort photos' }]] }],
     ['a deleted match is neither changed, counted nor imported again', [{ id: 'a', notionId: def, title: 'Old', _deleted: true }],
-      { added: ['GHI'], updated: [] }],
-    ['other imports do not match', [{ id: 'g', gcalId: def, title: 'DEF' }], { added: ['DEF', 'GHI'], updated: [] }],
+      { added: ['Sort photos'], updated: [] }],
+    ['other imports do not match', [{ id: 'g', gcalId: def, title: 'Conference trip' }], { added: ['Conference trip', 'Sort photos'], updated: [] }],
   ];
   for (const [what, tasks, expected] of cases) {
     const before = JSON.stringify(tasks);
@@ -97,10 +94,10 @@ test('a re-import updates title and date of the matching task, keeps a date the 
 });
 
 test('blocks become note HTML by type: headings, bare list items, to-dos, quotes, code, dividers and paragraphs', () => {
-  assert.equal(blocksToHtml(sample('notion.blocks_children.official_reference_example.json').results),
-    '<h2>Lacinato kale</h2>\n<p><a href="https://en.wikipedia.org/wiki/Lacinato_kale">Lacinato kale is a variety of kale with a long tradition in Italian cuisine, especially that of Tuscany. It is also known as Tuscan kale, Italian kale, dinosaur kale, kale, flat back kale, palm tree kale, or black Tuscan palm.</a></p>');
+  assert.equal(blocksToHtml(sample('blocksHeadingAndLink').results),
+    '<h2>Shopping notes</h2>\n<p><a href="https://example.org/oat-milk">Oat milk keeps for a week once opened; buy the small cartons.</a></p>');
 
-  const all = sample('notion.blocks_children.notion_ruby_mapping_recorded_all_block_types.json').results;
+  const all = sample('blocksOfEveryType').results;
   const html = blocksToHtml(all);
   const fragments = html.split('\n');
   const byType = (type) => fragments[all.filter((b) => blocksToHtml([b])).findIndex((b) => b.type === type)];
@@ -117,7 +114,7 @@ test('blocks become note HTML by type: headings, bare list items, to-dos, quotes
     ['paragraph', /^<p>.+<\/p>$/],
   ];
   for (const [type, shape] of cases) {
-    assert.ok(all.some((b) => b.type === type), `the recording has a ${type}`);
+    assert.ok(all.some((b) => b.type === type), `the answer has a ${type}`);
     assert.match(byType(type), shape, type);
   }
   assert.ok(!/<ul|<ol/.test(html), 'list items stand without a list element');
@@ -179,10 +176,10 @@ test('the source choice, the picker\'s split, the consent address and the sync s
   assert.deepEqual(toggleSourceId(base, 'notes', 'n', true), { tasks: ['a'], notes: ['n'] });
   assert.deepEqual(base, { tasks: ['a'], notes: [] }, 'the stored choice is not changed in place');
 
-  const split = splitSearchResults(sample('notion.search.notion-sdk-net_database_and_page.json').results);
+  const split = splitSearchResults(sample('searchDatabaseAndPage').results);
   assert.deepEqual(split, {
-    databases: [{ id: 'e6c6f8ff-c70e-4970-91ba-98f03e0d7fc6', title: 'Tasks' }],
-    pages: [{ id: '4f555b50-3a9b-49cb-924c-3746f4ca5522', title: 'Task 1' }],
+    databases: [{ id: '7c2d9e1f-3a4b-4c5d-8e6f-1a2b3c4d5e6f', title: 'Reading list' }],
+    pages: [{ id: '4b1e6c2d-8f3a-4d5b-9e7c-2a1f0b3c4d5e', title: 'Weekly review' }],
   });
   assert.deepEqual(splitSearchResults([{ object: 'user', id: 'u' }, { object: 'page' }]), { databases: [], pages: [] });
 

@@ -1,28 +1,27 @@
-// Slack rules on recorded and published API answers: message text for display and as a task,
+// Slack rules on answers in the shape the Slack Web API sends: message text for display and as a task,
 // which messages show, the channel list, user names, message times in several zones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import {
   formatSlackText, isSlackAuthGone, senderName, shownMessages, slackChannelList, slackConsentUrl, slackMessageTask,
   slackPlainText, slackTime, slackTitle, slackUserName, unknownDmUsers, unknownSenders,
 } from '../../www/integrations/slack-logic.js';
 import { zoneRunner } from './zones.js';
+import { apiSample } from '../fixtures/api/read.js';
 
-const SAMPLES = new URL('../../../shared/fixtures/api-samples/', import.meta.url);
-const sample = (name) => JSON.parse(readFileSync(new URL(name, SAMPLES), 'utf8'));
+const sample = (name) => apiSample('slack', name);
 const inZones = zoneRunner(['Pacific/Honolulu', 'Pacific/Kiritimati', 'UTC']);
 const NAMES = new Map([['U043H11ES4V', 'Ann Lee'], ['U2147483697', 'Tess'], ['UEVIL', '<b onclick="x()">Eve</b> & *co*']]);
 
 test('message text for display: mentions, channels, links and entities read first, then escaped, then bold, italic and struck runs at word edges', () => {
-  const event = sample('slack.event_message.slack-web_recorded_channel_user_mentions_link.json').event.text;
-  const go = sample('slack.messages.slack-go_message_subtypes.json');
+  const event = sample('eventMessageWithMentionsAndLink').event.text;
+  const go = sample('messagesBySubtype');
   const cases = [
-    ['a recorded message with a channel, a mention and a bare link', event, '#general :cat: @Ann Lee https://google.com text text text'],
-    ['a mention with a label, cached; a labelled link', go.uploadedFile.text, '@Tess uploaded a file: test.txt and commented: test comment here'],
+    ['a message event with a channel, a mention and a bare link', event, '#general :tada: @Ann Lee https://example.org ship it today'],
+    ['a mention with a label, cached; a labelled link', go.uploadedFile.text, '@Tess uploaded a file: notes.txt and commented: see the notes'],
     ['a mention with a label, not cached', '<@U999|sam> hi', '@sam hi'],
     ['a mention without label or name', '<@U999> hi', '@U999 hi'],
-    ['the old user form', go.channelArchiveMessage.text, '@cal archived the channel'],
+    ['the old user form', go.channelArchiveMessage.text, '@rui archived the channel'],
     ['here, channel and everyone', '<!here> <!channel|channel> <!everyone>', '@here @channel @everyone'],
     ['a user group with its label', '<!subteam^S123|@devs> look', '@devs look'],
     ['a date with its fallback', '<!date^1392734382^{date_num}|Feb 18, 2014>', 'Feb 18, 2014'],
@@ -52,10 +51,10 @@ test('message text for display: mentions, channels, links and entities read firs
 });
 
 test('only plain messages with text show; senders not cached are looked up once each, at most 15', () => {
-  const go = sample('slack.messages.slack-go_message_subtypes.json');
+  const go = sample('messagesBySubtype');
   const kept = Object.entries(go).filter(([, m]) => shownMessages([m]).length).map(([k]) => k);
   assert.deepEqual(kept, ['simpleMessage', 'editedMessage', 'channelRepliesParentMessage', 'channelRepliesChildMessage']);
-  const history = sample('slack.conversations_history.openapi_example.json').messages;
+  const history = sample('historyTwoMessages').messages;
   assert.equal(shownMessages(history).length, 2);
   assert.deepEqual(shownMessages([{ type: 'message', text: '' }, { type: 'message' }, null, { type: 'other', text: 'x' }]), []);
 
@@ -67,17 +66,17 @@ test('only plain messages with text show; senders not cached are looked up once 
     ['Ann Lee', 'U5', 'Unknown']);
 
   const users = [
-    ['slack.users_info.openapi_example.json', 'Egon Spengler'],
-    ['slack.users_info.slack-ruby-client_recorded.json', 'AWS Cloud'],
+    ['userWithRealName', 'Rosa Diaz'],
+    ['userWithProfileNameOnly', 'Build Bot'],
   ];
   for (const [file, name] of users) assert.equal(slackUserName(sample(file).user, 'Uid'), name, file);
   assert.equal(slackUserName({ name: 'sam' }, 'U1'), 'sam');
   assert.equal(slackUserName({ real_name: ' ' }, 'U1'), 'U1');
   const errors = [
-    ['slack.error_invalid_auth.openapi_example.json', true],
-    ['slack.error_not_authed.slack-ruby-client_recorded.json', false],
-    ['slack.error_channel_not_found.openapi_example.json', false],
-    ['slack.error_user_not_found.openapi_example.json', false],
+    ['errorInvalidAuth', true],
+    ['errorNotAuthed', false],
+    ['errorChannelNotFound', false],
+    ['errorUserNotFound', false],
   ];
   for (const [file, gone] of errors) assert.equal(isSlackAuthGone(sample(file).error), gone, file);
   assert.equal(isSlackAuthGone('token_revoked'), true);
@@ -95,8 +94,8 @@ test('a message becomes a task titled by its first 80 characters, mentions dropp
     ['entities decoded, not escaped', 'R&amp;D &lt;b&gt; &gt; 3', 'R&D <b> > 3'],
     ['the cut counts code points: no emoji is split', 'a'.repeat(79) + '😀😀', 'a'.repeat(79) + '😀…'],
     ['a mention cut in half stays as text', 'z'.repeat(75) + '<@U043H11ES4V> done', 'z'.repeat(75) + '<@U04…'],
-    ['the recorded event', sample('slack.event_message.slack-web_recorded_channel_user_mentions_link.json').event.text,
-      '#general :cat:   text text text'],
+    ['a message event', sample('eventMessageWithMentionsAndLink').event.text,
+      '#general :tada:   ship it today'],
   ];
   for (const [what, text, title] of titles) assert.equal(slackTitle(text), title, what);
 
@@ -110,10 +109,10 @@ test('a message becomes a task titled by its first 80 characters, mentions dropp
 test('channels sorted by name with a lock for private ones, then direct messages in their order with their names', () => {
   const names = (list) => list.map((c) => c.mark + c.name);
   const cases = [
-    ['slack.conversations_list.openapi_example.json', ['# general', '# random'], []],
-    ['slack.conversations_list.python-slack-sdk.json', null, []],
-    ['slack.conversations_list.slack-ruby-client_recorded_mpim.json', [], ['💬Group messaging with: @dblock @rubybot @player1']],
-    ['slack.users_conversations.slack-web_recorded_channels_and_ims.json', ['# general', '# new-channel-2'], ['💬U043H11ES4V', '💬USLACKBOT']],
+    ['listTwoChannels', ['# general', '# random'], []],
+    ['listTwoChannelsOtherIds', null, []],
+    ['listGroupDm', [], ['💬Group messaging with: @mara @kelto-bot @lee']],
+    ['usersConversationsChannelsAndIms', ['# general', '# new-channel-2'], ['💬U043H11ES4V', '💬USLACKBOT']],
   ];
   for (const [file, channels, direct] of cases) {
     const list = slackChannelList(sample(file).channels, new Map());
@@ -121,7 +120,7 @@ test('channels sorted by name with a lock for private ones, then direct messages
     else assert.deepEqual(names(list.channels), [...names(list.channels)].sort((a, b) => a.slice(2).localeCompare(b.slice(2))), file);
     assert.deepEqual(names(list.direct), direct, file);
   }
-  const objects = Object.values(sample('slack.conversation_objects.slack-go_channel_group_im.json'));
+  const objects = Object.values(sample('conversationObjects'));
   const list = slackChannelList([{ id: 'C0', name: 'Zeta', is_private: true }, ...objects, { id: 'G9', is_mpim: true }, { id: 'D9', is_im: true },
     { id: 'C1', name: 'Éclair' }, { id: 'C2', name: 'apple' }], NAMES);
   assert.deepEqual(names(list.channels), ['# apple', '# Éclair', '# fun', '# fun', '🔒 secretplans', '🔒 Zeta'], 'locale-aware order');
