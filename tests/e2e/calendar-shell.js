@@ -1,6 +1,7 @@
-// The calendar tests' stand-ins: a desktop bridge (`window.__KELTO__`) with a credential store, the
+// The calendar tests' stand-ins: the desktop shell (fake-shell.js) with a credential store, the
 // token exchange behind `http_request`, Apple Calendar lines and the browser opener; and the Google
 // Calendar API answered through `page.route`. Everything the page asks is recorded on `window.__shell`.
+import { installFakeShell } from './fake-shell.js';
 
 export const CLOCK = '2026-03-04T09:00:00-10:00';
 export const TZ = 'Pacific/Honolulu';
@@ -51,40 +52,18 @@ export async function openCalendarPage(b, o = {}) {
       ...o.storage,
     },
     prepare: async (ctx) => {
-      await ctx.addInitScript((s) => {
-        const record = { invoked: [], opened: [], exchanges: [], creds: { ...s.creds } };
-        window.__shell = record;
-        if (!s.config) return;
-        const listeners = new Map();
-        window.__KELTO__ = {
-          config: s.config,
-          invoke: async (cmd, args = {}) => {
-            record.invoked.push({ cmd, key: args.key });
-            switch (cmd) {
-              case 'platform_info': return { os: 'linux', version: '1.0.4', appleCalendar: s.apple };
-              case 'credential_get': return record.creds[args.key] ?? null;
-              case 'credential_set': record.creds[args.key] = args.value; return null;
-              case 'credential_delete': delete record.creds[args.key]; return null;
-              case 'http_request':
-                record.exchanges.push({ url: args.url, body: JSON.parse(args.body) });
-                return { status: s.exchange.status, headers: { 'content-type': 'application/json' }, body: JSON.stringify(s.exchange.body) };
-              case 'list_apple_calendars': return s.calLines;
-              case 'fetch_apple_calendar':
-                record.fetchArgs = args;
-                if (s.appleFails) throw s.appleFails;
-                return s.evtLines;
-              default: return null;
-            }
+      if (shell.config) {
+        await installFakeShell(ctx, {
+          config: shell.config,
+          creds: shell.creds,
+          platform: { appleCalendar: shell.apple },
+          answers: {
+            http_request: { status: shell.exchange.status, headers: { 'content-type': 'application/json' }, body: JSON.stringify(shell.exchange.body) },
+            list_apple_calendars: shell.calLines,
+            fetch_apple_calendar: shell.appleFails ? { reject: shell.appleFails } : shell.evtLines,
           },
-          listen: (event, handler) => {
-            if (!listeners.has(event)) listeners.set(event, []);
-            listeners.get(event).push(handler);
-            return Promise.resolve(() => {});
-          },
-          open: async (url) => { record.opened.push(url); },
-        };
-        window.__emitDeepLink = (payload) => (listeners.get('deep-link') || []).forEach((h) => h(payload));
-      }, shell);
+        });
+      }
       if (o.prepare) await o.prepare(ctx);
     },
   });
@@ -143,10 +122,21 @@ export async function openSettingsPanel(page, { apple = false } = {}) {
 }
 
 /** The recorded shell calls and state. */
-export const shellRecord = (page) => page.evaluate(() => window.__shell);
+export async function shellRecord(page) {
+  const record = await page.evaluate(() => window.__shell ?? { invoked: [], opened: [], creds: {} });
+  const calls = (cmd) => record.invoked.filter((c) => c.cmd === cmd).map((c) => c.args);
+  return {
+    ...record,
+    exchanges: calls('http_request').map((a) => ({ url: a.url, body: JSON.parse(a.body) })),
+    fetchArgs: calls('fetch_apple_calendar').at(-1),
+  };
+}
 
 /** Every value in local storage, as one text (to prove a secret is not there). */
-export const allStorage = (page) => page.evaluate(() => Object.keys(localStorage).map((k) => `${k}=${localStorage.getItem(k)}`).join('\n'));
+export const allStorage = (page) => page.evaluate(async () => {
+  await globalThis.__keltoTest.storage.flush();
+  return Object.keys(localStorage).map((k) => `${k}=${localStorage.getItem(k)}`).join('\n');
+});
 
 /** Imported tasks: id-less facts for comparison. */
 export const importedFacts = (page, flag = 'gcalSource') => page.evaluate((f) => S.tasks.filter((t) => t[f]).map((t) =>

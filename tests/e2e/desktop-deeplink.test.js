@@ -1,8 +1,9 @@
-// The page inside the desktop shell, with a stand-in for the shell's bridge: the desktop marker and
+// The page inside the desktop shell, with the stand-in of the shell's bridge (fake-shell.js): the desktop marker and
 // corner button, browser sign-in, and the routing of `deep-link` events.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { installFakeShell } from './fake-shell.js';
 
 const b = useBrowser();
 
@@ -20,43 +21,22 @@ async function openDesktop({ shell = {}, storage = {}, viewport } = {}) {
   const r = await b.open({
     viewport,
     storage: { kelt_onboarded: '1', ...storage },
-    prepare: (ctx) => ctx.addInitScript(({ config, shell }) => {
-      const listeners = new Map();
-      const record = { opened: [], invoked: [], signIns: [], notion: [], slack: [] };
-      window.__shell = record;
-      const bridge = {
-        config,
-        invoke: async (cmd, args) => {
-          record.invoked.push({ cmd, args });
-          if (shell.openFails) throw 'no browser';
-          return null;
-        },
-        listen: (event, handler) => {
-          if (shell.listenThrows) throw new Error('listen refused');
-          if (!listeners.has(event)) listeners.set(event, []);
-          listeners.get(event).push(handler);
-          return Promise.resolve(() => {});
-        },
-      };
-      if (shell.open !== false) {
-        bridge.open = async (url) => {
-          if (shell.openFails) throw new Error('no browser');
-          record.opened.push(url);
+    prepare: async (ctx) => {
+      await installFakeShell(ctx, { config: CONFIG, openMember: shell.open !== false, openFails: shell.openFails, listenThrows: shell.listenThrows });
+      await ctx.addInitScript(() => {
+        const record = Object.assign(window.__shell, { signIns: [], notion: [], slack: [] });
+        // Later parts of the page, as stand-ins: the cloud client and the two consent handlers.
+        window._fbAuth = {
+          signInWithCustomToken: async (token) => {
+            record.signIns.push(token);
+            if (token === 'bad') throw new Error('The custom token format is incorrect.');
+            return { user: { uid: 'u1' } };
+          },
         };
-      }
-      window.__KELTO__ = bridge;
-      window.__emitDeepLink = (payload) => (listeners.get('deep-link') || []).forEach((h) => h(payload));
-      // Later parts of the page, as stand-ins: the cloud client and the two consent handlers.
-      window._fbAuth = {
-        signInWithCustomToken: async (token) => {
-          record.signIns.push(token);
-          if (token === 'bad') throw new Error('The custom token format is incorrect.');
-          return { user: { uid: 'u1' } };
-        },
-      };
-      window._handleNotionRedirect = (url) => { record.notion.push(url); };
-      window._handleSlackRedirect = (url) => { record.slack.push(url); };
-    }, { config: CONFIG, shell }),
+        window._handleNotionRedirect = (url) => { record.notion.push(url); };
+        window._handleSlackRedirect = (url) => { record.slack.push(url); };
+      });
+    },
   });
   await r.page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
   // The consent handlers again over the page's own (which the start-up put on the global object):

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { installFakeShell, shellRecord } from './fake-shell.js';
 import { setLight, settled } from './tools-fixture.js';
 
 const b = useBrowser();
@@ -229,20 +230,12 @@ test('the links show only with addresses and open them in the browser through th
   assert.equal(await none.page.locator('.ob-links').isVisible(), false);
 
   const { page, errors } = await firstStart({
-    prepare: (ctx) => ctx.addInitScript((site) => {
-      window.__opened = [];
-      window.__KELTO__ = {
-        config: { site },
-        open: async (url) => { window.__opened.push(url); },
-        invoke: async () => null,
-        listen: async () => () => {},
-      };
-    }, SITE),
+    prepare: (ctx) => installFakeShell(ctx, { config: { site: SITE } }),
   });
   assert.deepEqual(await page.locator('.ob-link:visible').allTextContents(), ['Terms of Use', 'Privacy Policy']);
   await page.click('text=Terms of Use');
   await page.click('text=Privacy Policy');
-  assert.deepEqual(await page.evaluate(() => window.__opened), [SITE.termsPage, SITE.privacyPage]);
+  assert.deepEqual((await shellRecord(page)).opened, [SITE.termsPage, SITE.privacyPage]);
   assert.equal((await seen(page)).open, true, 'the introduction stays');
   assert.deepEqual(errors, []);
 });

@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { stored } from './fake-shell.js';
 import { DAY, clearToasts, importedFacts, openCalendarPage, openSettingsPanel, shellRecord, waitToast } from './calendar-shell.js';
 
 const b = useBrowser();
@@ -73,12 +74,12 @@ test('switching on imports, opens the picker with its first choice, and re-runs;
   const def = 'rgb(64, 128, 216)';
   assert.deepEqual(rows, [['cal-work', true, 'Work', 'rgb(27, 173, 248)'], ['cal-home', true, 'Home', def], ['cal-x', true, EVIL_NAME, def],
     ['cal-hol', false, 'US Holidays', def], ['cal-siri', false, 'Siri Suggestions', def]]);
-  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kelt_applecal_calids'))), ['cal-work', 'cal-home', 'cal-x']);
+  assert.deepEqual(JSON.parse(await stored(page, 'kelt_applecal_calids')), ['cal-work', 'cal-home', 'cal-x']);
 
-  const before = await page.evaluate(() => [localStorage.getItem('kelt_v2'), localStorage.getItem('kelt_last_modified')]);
+  const before = await stored(page, 'kelt_v2', 'kelt_last_modified');
   await appleSync(page);
   await waitToast(page, 'Apple Calendar is up to date');
-  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('kelt_v2'), localStorage.getItem('kelt_last_modified')]), before, 'no save');
+  assert.deepEqual(await stored(page, 'kelt_v2', 'kelt_last_modified'), before, 'no save');
 
   // Unticking Work: Apple's tasks go and come back from the chosen calendars only.
   await clearToasts(page);
@@ -97,7 +98,7 @@ test('switching on imports, opens the picker with its first choice, and re-runs;
   await waitToast(page, 'Apple Calendar disconnected');
   assert.deepEqual(await importedFacts(page, 'appleCalSource'), []);
   assert.equal(await page.isVisible('#cfg-applecal-status'), false);
-  assert.equal(await page.evaluate(() => localStorage.getItem('kelt_applecal_enabled')), null);
+  assert.equal(await stored(page, 'kelt_applecal_enabled'), null);
   assert.deepEqual(errors, []);
 });
 

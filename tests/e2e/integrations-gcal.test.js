@@ -7,6 +7,7 @@ import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { useBrowser } from './harness.js';
 import { apiSample } from '../fixtures/api/read.js';
+import { store, stored } from './fake-shell.js';
 import {
   CAL_CONFIG, CALENDAR_SCOPE, DAY, allStorage, clearToasts, importedFacts, openCalendarPage, openSettingsPanel, routeGoogle, shellRecord,
   waitToast,
@@ -49,7 +50,7 @@ test('connecting in the desktop window: consent in the browser, the link\'s code
     prompt: 'consent', state: '', code_challenge: '', code_challenge_method: 'S256',
   });
   assert.match(q.code_challenge, /^[A-Za-z0-9_-]{43}$/);
-  assert.equal(await page.evaluate(() => localStorage.getItem('kelt_oauth_state_gcal')), q.state);
+  assert.equal(await stored(page, 'kelt_oauth_state_gcal'), q.state);
   assert.equal(await page.textContent('#cfg-gcal-msg'), 'Waiting for authentication…');
   assert.equal(await page.isVisible('#cfg-gcal-sync'), false);
 
@@ -64,10 +65,10 @@ test('connecting in the desktop window: consent in the browser, the link\'s code
   // The exchange passes the PKCE verifier on: the one the challenge was made from.
   assert.equal(createHash('sha256').update(String(verifier)).digest('base64url'), q.code_challenge);
   assert.equal(shell.creds.kelt_gcal_token, 'ya29.fresh-token');
-  const stored = await allStorage(page);
-  assert.ok(!stored.includes('ya29.fresh-token'), 'the token never reaches local storage');
-  assert.ok(!stored.includes('kelt_oauth_state_gcal'), 'the state is used once');
-  assert.ok(/kelt_gcal_token_time=\d+/.test(stored) && /kelt_gcal_enabled=1/.test(stored));
+  const everything = await allStorage(page);
+  assert.ok(!everything.includes('ya29.fresh-token'), 'the token never reaches local storage');
+  assert.ok(!everything.includes('kelt_oauth_state_gcal'), 'the state is used once');
+  assert.ok(/kelt_gcal_token_time=\d+/.test(everything) && /kelt_gcal_enabled=1/.test(everything));
   assert.ok(!logs.some((l) => l.includes('ya29.fresh-token') || l.includes('0Ab-code')), 'neither token nor code is logged');
 
   // One request, to the primary calendar, for the window around today; the next page is not read.
@@ -144,15 +145,15 @@ test('re-runs: unchanged is "up to date" without a save, an update keeps the com
     prepare: async (ctx) => { log = await routeGoogle(ctx, () => ({ body: eventsPage(events) }), { holdMs: 150 }); },
   });
   await openSettingsPanel(page);
-  await page.evaluate(() => localStorage.setItem('kelt_gcal_calids', '[]'));
+  await store(page, 'kelt_gcal_calids', '[]');
   await syncNow(page);
   await waitToast(page, 'Calendar: 2 new events');
   assert.deepEqual(log.map((r) => r.path), ['/calendar/v3/calendars/primary/events'], 'an empty choice reads primary');
 
-  const before = await page.evaluate(() => [localStorage.getItem('kelt_v2'), localStorage.getItem('kelt_last_modified')]);
+  const before = await stored(page, 'kelt_v2', 'kelt_last_modified');
   await syncNow(page);
   await waitToast(page, 'Calendar is up to date');
-  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('kelt_v2'), localStorage.getItem('kelt_last_modified')]), before, 'no save');
+  assert.deepEqual(await stored(page, 'kelt_v2', 'kelt_last_modified'), before, 'no save');
 
   // Completed in the day view, then renamed in the calendar.
   await page.evaluate(() => cancelSettings());
@@ -168,7 +169,7 @@ test('re-runs: unchanged is "up to date" without a save, an update keeps the com
     completed: true, deleted: false });
 
   // Two chosen calendars (one id with a #) are asked in parallel.
-  await page.evaluate(() => localStorage.setItem('kelt_gcal_calids', JSON.stringify(['#contacts@group.v.calendar.google.com', 'work@example.com'])));
+  await store(page, 'kelt_gcal_calids', JSON.stringify(['#contacts@group.v.calendar.google.com', 'work@example.com']));
   log.length = 0;
   log.maxInFlight = 0;
   await syncNow(page);
@@ -225,14 +226,14 @@ test('the calendar picker: the first choice, colours, outside names as text; unt
     ['quote"id\'<b>', true, `\u202Ebidi ${HOSTILE[4]}`, hex('#4285F4')],
   ]);
   assert.ok(rows.every((r) => r.image === 'none'));
-  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kelt_gcal_calids'))), rows.filter((r) => r.checked).map((r) => r.id));
+  assert.deepEqual(JSON.parse(await stored(page, 'kelt_gcal_calids')), rows.filter((r) => r.checked).map((r) => r.id));
   assert.equal(await page.$$eval('#cfg-gcal-list img, #cfg-gcal-list a, #cfg-gcal-list b', (els) => els.length), 0);
   assert.equal(await page.evaluate(() => window.__hostile ?? null), null);
 
   // Unticking every calendar stores an empty choice, drops Google's tasks and imports from primary.
   seen.length = 0;
   for (const box of await page.$$('#cfg-gcal-list input:checked')) await box.uncheck();
-  await page.waitForFunction(() => localStorage.getItem('kelt_gcal_calids') === '[]');
+  await page.waitForFunction(() => __keltoTest.storage.get('kelt_gcal_calids') === '[]');
   await waitToast(page, 'Calendar: 1 new event');
   assert.equal(seen.at(-1).path, '/calendar/v3/calendars/primary/events');
   assert.deepEqual((await importedFacts(page)).map((t) => t.src), ['gcal_ev-standup']);
@@ -279,7 +280,7 @@ test('the Integrations modal connects and disconnects; disconnecting keeps the i
     ov.querySelector('#integ-gcal-btn').textContent, ov.querySelector('#integ-gcal-desc').hidden]), ['Not connected', 'Connect', false]);
   assert.equal(await page.$eval('#cfg-gcal', (el) => el.checked), false);
   assert.equal('kelt_gcal_token' in (await shellRecord(page)).creds, false);
-  assert.equal(await page.evaluate(() => localStorage.getItem('kelt_gcal_enabled')), null);
+  assert.equal(await stored(page, 'kelt_gcal_enabled'), null);
   assert.deepEqual((await importedFacts(page)).map((t) => t.src), ['gcal_x'], 'imported tasks stay');
   // Connect again from the modal: the switch is ticked and the consent opens.
   await page.click('#integ-gcal-btn');

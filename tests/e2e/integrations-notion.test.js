@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { apiSample } from '../fixtures/api/read.js';
+import { stored } from './fake-shell.js';
 import { shootAll, settled } from './tools-fixture.js';
 import { CALLBACK, CONFIG, EXCHANGE, TODAY, openIntegrations, openWorkspace, rt, shellRecord, toasts } from './workspace-fixture.js';
 
@@ -13,7 +14,6 @@ const sample = (name) => apiSample('notion', name);
 const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
-const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 const statusText = (page) => page.locator('#cfg-notion-status-text').textContent();
 
 test('the Notion switch sends the consent address to the browser and waits; an unconfigured build says so', async () => {
@@ -74,7 +74,7 @@ test('a returning link trades the code at the exchange service, keeps the token 
   assert.equal(exchange[0].headers.authorization, undefined, 'the page sends no client credentials');
   assert.equal(await page.evaluate(() => window.__creds.get('kelt_notion_token')), TOKEN);
   assert.equal(await stored(page, 'kelt_notion_workspace'), 'Acme & <b>Co</b>');
-  const everything = await page.evaluate(() => JSON.stringify({ ...localStorage }) + document.documentElement.outerHTML);
+  const everything = await page.evaluate(async () => { await __keltoTest.storage.flush(); return JSON.stringify({ ...localStorage }) + document.documentElement.outerHTML; });
   assert.ok(!everything.includes(TOKEN), 'the token is neither in local storage nor in the page');
   assert.ok(!JSON.stringify(calls()).includes('secret"') && !/client_secret/i.test(JSON.stringify(calls())), 'no client secret anywhere');
 
@@ -135,7 +135,7 @@ test('in a plain browser the consent opens in the notion_auth popup, and only th
   const popupShown = context.waitForEvent('page');
   await page.evaluate(() => notionSignIn());
   // A message from the page's own origin is not the callback page's.
-  await page.evaluate(() => window.postMessage({ type: 'oauth_callback', code: 'forged', state: localStorage.getItem('kelt_oauth_state_notion') }, '*'));
+  await page.evaluate(() => window.postMessage({ type: 'oauth_callback', code: 'forged', state: __keltoTest.storage.get('kelt_oauth_state_notion') }, '*'));
   release();
   const popup = await popupShown;
   await waitToast(page, 'Notion connected: Popup WS');
@@ -177,7 +177,7 @@ test('at start and on "Sync Now" chosen rows become tasks and pages become notes
   });
   // The start-up import (2 s after load).
   await waitToast(page, 'Notion: 4 new items');
-  const imported = () => page.evaluate(() => JSON.parse(localStorage.getItem('kelt_v2')));
+  const imported = async () => JSON.parse(await stored(page, 'kelt_v2'));
   let doc = await imported();
   const byKey = (key) => doc.tasks.find((t) => t.notionId === key && !t._deleted);
   assert.deepEqual(doc.tasks.filter((t) => !t._deleted).map((t) => [t.title, t.date, t.duration, t.startTime, t.completed]), [

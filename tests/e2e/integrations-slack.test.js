@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { apiSample } from '../fixtures/api/read.js';
+import { stored } from './fake-shell.js';
 import { shootAll } from './tools-fixture.js';
 import { CALLBACK, TODAY, openIntegrations, openWorkspace, shellRecord, toasts } from './workspace-fixture.js';
 
@@ -13,7 +14,6 @@ const sample = (name) => apiSample('slack', name);
 const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
-const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 
 const CONVERSATIONS = [
   ...sample('listTwoChannels').channels, // general, random
@@ -167,7 +167,7 @@ test('a conversation shows its plain messages with names and times, hostile text
   for (const [hasText, title, notes] of cases) {
     await row(hasText).click();
     await page.waitForFunction((t) => S.tasks.some((x) => x.title === t), title);
-    const task = await page.evaluate((t) => JSON.parse(localStorage.getItem('kelt_v2')).tasks.find((x) => x.title === t), title);
+    const task = JSON.parse(await stored(page, 'kelt_v2')).tasks.find((x) => x.title === title);
     assert.deepEqual([task.date, task.startTime, task.duration, task.completed, task.tags, task.notes], [TODAY, null, 25, false, [], notes], title);
     assert.ok(task.createdAt && task.updatedAt);
     assert.equal(await row(hasText).locator('.slack-msg-hint').textContent(), '✓ Task created');

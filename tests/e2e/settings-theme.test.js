@@ -2,6 +2,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { installFakeShell, shellRecord } from './fake-shell.js';
 
 const b = useBrowser();
 
@@ -125,18 +126,13 @@ describe('the help dialog', () => {
     await booted(page);
     await page.evaluate(() => openHelp('guide'));
     assert.equal(await page.locator('#help-support').isVisible(), false);
-    await page.evaluate(() => closeModal('help-overlay'));
-    await page.waitForFunction(() => !document.querySelector('#help-overlay.open'));
-    const opened = await page.evaluate(() => {
-      globalThis.KELTO_CONFIG = { site: { supportEmail: 'help@example.com' } };
-      const got = [];
-      globalThis.__KELTO__ = { open: (u) => { got.push(u); return Promise.resolve(); } };
-      openHelp('guide');
-      document.getElementById('help-support').click();
-      delete globalThis.__KELTO__;
-      return got;
-    });
-    assert.deepEqual(opened, ['mailto:help@example.com?subject=Kelto%20support']);
+
+    const configured = await b.open({ prepare: (ctx) => installFakeShell(ctx, { config: { site: { supportEmail: 'help@example.com' } } }) });
+    await booted(configured.page);
+    await configured.page.evaluate(() => openHelp('guide'));
+    await configured.page.click('#help-support');
+    await configured.page.waitForFunction(() => window.__shell.opened.length > 0);
+    assert.deepEqual((await shellRecord(configured.page)).opened, ['mailto:help@example.com?subject=Kelto%20support']);
   });
 
   test('a click on the backdrop closes the dialog and drops a waiting rebind', async () => {

@@ -1,9 +1,10 @@
 // Shared set-up for the Notion and Slack tests: the planner on Wednesday 4 March 2026 (New York)
-// with a deployment configuration for both services; optionally a stand-in of the desktop shell
-// (credential store, browser opener, deep links, and `http_request`, which it answers through the
-// page's own fetch so the test's routes answer both paths); and the providers' hosts routed to
-// handlers that record every request.
+// with a deployment configuration for both services; optionally the stand-in of the desktop shell
+// (fake-shell.js: credential store, browser opener, deep links, the file store, and `http_request`,
+// which it answers through the page's own fetch so the test's routes answer both paths); and the
+// providers' hosts routed to handlers that record every request.
 import { openPlanner } from './editor-fixture.js';
+import { installFakeShell } from './fake-shell.js';
 
 export { toasts } from './editor-fixture.js';
 export const TODAY = '2026-03-04';
@@ -60,48 +61,8 @@ export async function openWorkspace(b, { shell = true, tokens = {}, config = CON
   let calls = [];
   const prepareOnce = async (ctx) => {
     calls = await routeApis(ctx, api);
-    await ctx.addInitScript(({ config, shell, tokens }) => {
-      if (!shell) {
-        window.KELTO_CONFIG = config;
-        return;
-      }
-      const listeners = new Map();
-      const creds = new Map(Object.entries(tokens));
-      const record = { opened: [], credentials: [], http: [] };
-      window.__shell = record;
-      window.__creds = creds;
-      window.__emitDeepLink = (payload) => (listeners.get('deep-link') || []).forEach((h) => h(payload));
-      window.__KELTO__ = {
-        config,
-        invoke: async (cmd, args = {}) => {
-          switch (cmd) {
-            case 'credential_get': return creds.get(args.key) ?? null;
-            case 'credential_set':
-              record.credentials.push(['set', args.key]);
-              creds.set(args.key, args.value);
-              return null;
-            case 'credential_delete':
-              record.credentials.push(['delete', args.key]);
-              creds.delete(args.key);
-              return null;
-            case 'http_request': {
-              record.http.push({ method: args.method, url: args.url, headers: Object.keys(args.headers || {}) });
-              const res = await fetch(args.url, { method: args.method, headers: args.headers, body: args.body });
-              const headers = {};
-              res.headers.forEach((v, k) => { headers[k] = v; });
-              return { status: res.status, headers, body: await res.text() };
-            }
-            default: return null;
-          }
-        },
-        listen: (event, handler) => {
-          if (!listeners.has(event)) listeners.set(event, []);
-          listeners.get(event).push(handler);
-          return Promise.resolve(() => {});
-        },
-        open: async (url) => { record.opened.push(url); },
-      };
-    }, { config, shell, tokens });
+    if (shell) await installFakeShell(ctx, { config, creds: tokens, httpViaFetch: true });
+    else await ctx.addInitScript((c) => { window.KELTO_CONFIG = c; }, config);
   };
   const env = await openPlannerWith(b, { prepare: prepareOnce, storage, tasks, pages, cfg, viewport });
   return { ...env, calls: () => calls };
@@ -129,7 +90,7 @@ export async function openIntegrations(page) {
 }
 
 /** What the stand-in shell recorded. */
-export const shellRecord = (page) => page.evaluate(() => window.__shell);
+export { shellRecord } from './fake-shell.js';
 
 /** A Notion rich-text piece. */
 export const rt = (plain_text, extra = {}) => ({ type: 'text', plain_text, annotations: {}, href: null, ...extra });

@@ -8,8 +8,10 @@ import * as undo from './undo.js';
 import * as colour from './colour.js';
 import * as timeline from './timeline.js';
 import * as syncFlags from './sync-flags.js';
+import { testHandle } from './test-handle.js';
 
 expose({ call, has, safeCall, ...text, ...time, ...state, ...cfg, ...undo, ...colour, ZOOM_LEVELS: timeline.ZOOM_LEVELS, setApplyingRemote: syncFlags.setApplyingRemote });
+Object.defineProperty(globalThis, '__keltoTest', { value: testHandle, enumerable: false });
 // Live scalars: the global name reads and writes the module's variable.
 exposeLive('H_START', timeline.getHStart, timeline.setHStart);
 exposeLive('H_END', timeline.getHEnd, timeline.setHEnd);
