@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { useFakeCloud, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 import { shootAll } from './tools-fixture.js';
+import { FEEDBACK_TEXTS } from '../../www/account/account-logic.js';
 
 const b = useBrowser();
 const fake = useFakeCloudForFile();
@@ -71,11 +72,11 @@ test('screens: the feedback form and its thank-you', async () => {
       document.getElementById('fb-thanks').hidden = true;
       document.getElementById('fb-err').textContent = 'Please give it a short subject.';
     });
-  });
+  }, { texts: [FEEDBACK_TEXTS.bug.title, FEEDBACK_TEXTS.bug.desc, 'Please give it a short subject.', 'Send'] });
   await shootAll(page, 'account-feedback-thanks', async () => {
     await page.evaluate(() => {
       document.getElementById('fb-form').hidden = true;
       document.getElementById('fb-thanks').hidden = false;
     });
-  });
+  }, { texts: ['Got it — thank you!', 'Close'] });
 });

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { shootAll } from './tools-fixture.js';
+import { ACCOUNTS_OFF_LINE } from '../../www/account/auth-widget.js';
 
 const b = useBrowser({ vendor: false });
 
@@ -36,5 +37,5 @@ test('accounts are off: the widget says so, the SDK is never requested, and the 
 test('screens: the accounts-off widget', async () => {
   const { page } = await b.open();
   await page.waitForSelector('#accounts-off-line');
-  await shootAll(page, 'account-off', async () => {});
+  await shootAll(page, 'account-off', async () => {}, { texts: [ACCOUNTS_OFF_LINE] });
 });

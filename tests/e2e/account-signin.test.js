@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { useFakeCloud, secretsIn, useFakeCloudForFile, PASSWORD } from './account-fakes.js';
 import { shootAll, settled } from './tools-fixture.js';
+import { AUTH_TABS } from '../../www/account/account-logic.js';
 
 const b = useBrowser();
 const fake = useFakeCloudForFile();
@@ -115,7 +116,8 @@ test('screens: both tabs with an error line and the profile menu', async () => {
         switchAuthTab(t);
         document.getElementById('auth-err').textContent = t === 'signin' ? 'Incorrect email or password. Try again.' : 'An account with that email already exists.';
       }, tab);
-    });
+    }, { texts: [AUTH_TABS[tab].title, AUTH_TABS[tab].subtitle, AUTH_TABS[tab].submit,
+      tab === 'signin' ? 'Incorrect email or password. Try again.' : 'An account with that email already exists.'] });
     await page.evaluate(() => closeModal('auth-overlay'));
     await page.waitForFunction(() => !document.querySelector('#auth-overlay.open'));
   }
@@ -125,5 +127,5 @@ test('screens: both tabs with an error line and the profile menu', async () => {
   await shootAll(page, 'account-menu', async () => {
     await page.evaluate(() => { closeProfileDropdown(); toggleProfileDropdown(); });
     await settled(page);
-  });
+  }, { texts: ['Ada Lovelace', 'Recap', 'Settings', 'Report / Request', 'Sign Out'] });
 });

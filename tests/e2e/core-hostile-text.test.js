@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 import { openPlanner, task, openEditor, TODAY } from './editor-fixture.js';
 
 const b = useBrowser();
@@ -44,7 +45,7 @@ test('the corpus in every view, the editor, toasts and the help stays text and k
   // Every queue item expanded shows description and subtasks too.
   await page.evaluate(() => { for (const el of document.querySelectorAll('.qi')) expandQueueItem(el); });
   await assertInert(page, 'expanded queue');
-  await page.screenshot({ path: '/tmp/shots/hostile-day-900.png' });
+  await shot(page, 'hostile-day-900');
 
   await openEditor(page, 'h1');
   await assertInert(page, 'editor');

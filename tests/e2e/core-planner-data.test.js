@@ -3,11 +3,10 @@
 // out as one file and comes back only after the user confirms the file's date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 
 const b = useBrowser();
-const SHOTS = process.env.KELTO_SHOTS || '/tmp/shots/planner-data';
 const CLOCK = '2026-12-15T10:00:00-05:00';
 const task = (id, title) => ({ id, title, desc: '', date: '2026-12-15', startTime: '09:00', duration: 30, done: false, tags: [], subtasks: [] });
 const plan = (...tasks) => JSON.stringify({ tasks, tags: [], notes: { folders: [], pages: [] } });
@@ -95,18 +94,17 @@ async function pickFile(page, text, name = 'planner.json') {
 }
 
 test('restore names the file date, replaces the planner and settings only once confirmed, and lasts', async () => {
-  mkdirSync(SHOTS, { recursive: true });
   const { page, errors } = await ready({ viewport: { width: 900, height: 600 } });
   await page.evaluate(() => openSettings());
   await page.locator('#cfg-export').scrollIntoViewIfNeeded();
-  await page.screenshot({ path: `${SHOTS}/settings-data-row.png` });
+  await shot(page, 'planner-data/settings-data-row');
 
   // Cancel first: nothing changes.
   await pickFile(page, FILE);
   await page.waitForSelector('#restore-overlay.open .restore-ok');
   assert.equal(await page.textContent('#restore-overlay .restore-date'), 'Thursday, December 10, 2026');
   await page.waitForFunction(() => !document.querySelector('#restore-overlay .modal.genie-opening'));
-  await page.screenshot({ path: `${SHOTS}/restore-confirm.png` });
+  await shot(page, 'planner-data/restore-confirm');
   await page.click('#restore-overlay .restore-cancel');
   await page.waitForSelector('#restore-overlay:not(.open)', { state: 'attached' });
   assert.deepEqual(await page.evaluate(() => S.tasks.map((t) => t.title)), ['Write the report']);
@@ -124,7 +122,7 @@ test('restore names the file date, replaces the planner and settings only once c
   }));
   assert.deepEqual(seen, { tasks: ['From the backup', 'Also restored'], light: true, mode: 'planner', token: null, undo: false });
   assert.deepEqual((await toasts(page)).at(-1), ['success', 'Planner restored from Thursday, December 10, 2026']);
-  await page.screenshot({ path: `${SHOTS}/restored.png` });
+  await shot(page, 'planner-data/restored');
 
   await page.reload();
   await page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });

@@ -130,7 +130,7 @@ describe('a realistic day', () => {
     assert.equal(await top(), 2 * 64);
     await page.$eval('.day-tl-scroll', (e) => { e.scrollTop = 300; });
     await page.evaluate(() => render());
-    await page.waitForTimeout(50);
+    await page.clock.runFor(500); // past the frames and timers a redraw may take to place its scroll
     assert.equal(await top(), 300);
   });
 });

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 import { installFakeShell } from './fake-shell.js';
 
 const b = useBrowser();
@@ -19,6 +20,7 @@ const CONFIG = {
  */
 async function openDesktop({ shell = {}, storage = {}, viewport } = {}) {
   const r = await b.open({
+    clock: '2026-03-04T14:02:00-05:00',
     viewport,
     storage: { kelt_onboarded: '1', ...storage },
     prepare: async (ctx) => {
@@ -56,9 +58,10 @@ async function openDesktop({ shell = {}, storage = {}, viewport } = {}) {
 
 const shell = (page) => page.evaluate(() => window.__shell);
 const authErr = (page) => page.evaluate(() => document.getElementById('auth-err').textContent);
+// A link arrives; page time then moves past whatever its handling waits for.
 const emit = async (page, payload) => {
   await page.evaluate((p) => window.__emitDeepLink(p), payload);
-  await page.waitForTimeout(50);
+  await page.clock.runFor(1000);
 };
 
 test('inside the shell the page is marked desktop-app and shows the 28 × 28 shortcuts button in the corner', async () => {
@@ -80,13 +83,13 @@ test('inside the shell the page is marked desktop-app and shows the 28 × 28 sho
     return { header: style(document.getElementById('app-header')), button: style(document.getElementById('today-btn')) };
   });
   assert.deepEqual(region, { header: 'drag', button: 'no-drag' });
-  await page.screenshot({ path: '/tmp/kelto-desktop-1200.png' });
+  await shot(page, 'desktop-1200');
 
   await btn.click();
   await page.waitForFunction(() => document.getElementById('help-overlay')?.classList.contains('open'));
   assert.equal(await page.locator('#help-tabs [data-tab="shortcuts"]').getAttribute('class').then((c) => /active/.test(c)), true);
-  await page.waitForTimeout(400);
-  await page.screenshot({ path: '/tmp/kelto-desktop-help.png' });
+  await page.clock.runFor(1000);
+  await shot(page, 'desktop-help');
   assert.deepEqual(errors, []);
 });
 
@@ -94,7 +97,7 @@ test('the corner button sits clear of the layout at 900 × 600', async () => {
   const { page, errors } = await openDesktop({ viewport: { width: 900, height: 600 } });
   const box = await page.locator('.kbd-hint-btn').boundingBox();
   assert.deepEqual([900 - box.x - box.width, 600 - box.y - box.height], [16, 16]);
-  await page.screenshot({ path: '/tmp/kelto-desktop-900.png' });
+  await shot(page, 'desktop-900');
   assert.deepEqual(errors, []);
 });
 

@@ -86,7 +86,7 @@ test('editing fills every field from the task and shows the actual-time hint', a
 test('an unknown id opens nothing, and an element in place of the date is taken as the origin', async () => {
   const { page, errors } = await openPlanner(b);
   await page.evaluate(() => globalThis.openTaskModal('nope'));
-  await page.waitForTimeout(200);
+  await page.clock.runFor(1000); // well past the opening animation
   assert.equal(await page.locator('#task-overlay.open').count(), 0);
   await page.evaluate(() => globalThis.openTaskModal(null, document.getElementById('add-btn')));
   await page.waitForSelector('#task-overlay.open');

@@ -21,7 +21,7 @@ test('chips follow the tag list; a click appends the tag and the first chosen co
   const t1 = await tint();
   assert.equal(t1.on, true);
   assert.equal(t1.c, '#7a3232');
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => (document.querySelector('.tm-glow').style.background.match(/radial-gradient/g) || []).length >= 2);
   const t2 = await tint();
   assert.equal((t2.glow.match(/radial-gradient/g) || []).length, 2, 'one glow per chosen colour');
   // The glow keeps moving: a later frame draws it elsewhere.

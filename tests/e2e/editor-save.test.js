@@ -237,7 +237,7 @@ test('a second press within 3 seconds soft-deletes the task and clears the note 
   assert.equal(await page.evaluate(() => globalThis.getTasksForDate('2026-03-04').length), 0);
   assert.ok((await toasts(page)).some((t) => t.includes('Task deleted')));
   await page.evaluate(() => globalThis.openTaskModal('d'));
-  await page.waitForTimeout(200);
+  await page.clock.runFor(1000); // well past the opening animation
   assert.equal(await page.locator('#task-overlay.open').count(), 0, 'a deleted task no longer opens');
 });
 

@@ -12,10 +12,10 @@ const selected = (page, wheel) => page.evaluate((id) => {
 }, wheel);
 // Waits until every shown wheel rests on an item (after the 80 ms snap delay at least).
 const settle = async (page) => {
-  await page.waitForTimeout(200);
+  await page.clock.runFor(200);
   await page.waitForFunction(() => Array.from(document.querySelectorAll('.tm-picker-layer:not([hidden]) .wheel'))
     .every((w) => Math.abs(w.scrollTop - Math.round(w.scrollTop / 36) * 36) < 0.5));
-  await page.waitForTimeout(100);
+  await page.clock.runFor(100);
 };
 
 test('the duration wheel opens on the closest value, the smaller on a tie: 50 → 50, 12 → 10, 70 → 75', async () => {

@@ -2,7 +2,6 @@
 // otherwise. A planner counts as in use once it holds a last-change time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
 import { openPlanner, task, toasts } from './editor-fixture.js';
 import { pauseClock, shootAll, storedTasks } from './tools-fixture.js';
@@ -198,7 +197,6 @@ test('a planner open over Sunday midnight shows the forecast on Monday without a
 });
 
 test('screenshots: the forecast of a mixed week with overloaded days', async () => {
-  mkdirSync('/tmp/shots/forecast', { recursive: true });
   const { page, errors } = await openAt();
   await shootAll(page, 'forecast/week', async () => {});
   assert.deepEqual(errors, []);

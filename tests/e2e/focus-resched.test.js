@@ -2,7 +2,6 @@
 // (New York): yesterday is Tuesday 3 March.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
 import { openPlanner, task, toasts, TODAY } from './editor-fixture.js';
 import { pauseClock, shootAll } from './tools-fixture.js';
@@ -279,7 +278,6 @@ test('a planner left open over midnight offers the day’s leftovers once, after
 });
 
 test('screenshots: the prompt with rows at 3, 5 and 7 moves and every difficulty, and the resolution dialog', async () => {
-  mkdirSync('/tmp/shots/resched', { recursive: true });
   const { page, errors } = await openPrompt(MIXED);
   await shootAll(page, 'resched/prompt', async () => {});
   await page.evaluate(() => showTaskResolution('dread'));

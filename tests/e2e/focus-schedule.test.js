@@ -2,7 +2,6 @@
 // warning, the outcome toasts, one undo step for the whole layout, and how the laid-out day looks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
 import { openPlanner, task } from './editor-fixture.js';
 import { shootAll, storedTasks } from './tools-fixture.js';
@@ -63,7 +62,6 @@ test('the laid-out day draws heavy work first, around a meeting that stays put',
     .map((el) => [el.dataset.id, Math.round(parseFloat(el.style.top) / H_PX * 60 + H_START * 60)]));
   assert.deepEqual(Object.fromEntries(drawn), { tax: 540, sync: 600, spec: 660, deck: 750, call: 795, mail: 815 });
   assert.equal(await page.locator('.tblock[data-id="tax"]').getByText('Quarterly <b>tax</b> forms').count(), 1, 'the title shows as text');
-  mkdirSync('/tmp/shots/schedule', { recursive: true });
   await shootAll(page, 'schedule/day', async () => {});
   assert.deepEqual(errors, []);
 });

@@ -4,6 +4,7 @@
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 
 const b = useBrowser();
 const SHOW_MS = 420 * 16;
@@ -48,7 +49,7 @@ describe('fireworks', () => {
     });
     assert.deepEqual(box, { w: 1200, h: 800, pos: 'fixed', pe: 'none', z: box.z });
     assert.ok(box.z > 10000);
-    await page.screenshot({ path: '/tmp/kelto-fireworks-1200.png' });
+    await shot(page, 'fireworks-1200');
 
     await page.clock.runFor(SHOW_MS - 1500 - 200);
     assert.equal(await canvases(), 1, 'still running shortly before frame 420');
@@ -128,7 +129,7 @@ describe('fireworks', () => {
     assert.ok(toastZ > canvasZ, 'the day-complete toast stays readable above the show');
     const size = await page.evaluate(() => [document.querySelector('canvas.fw-canvas').width, document.querySelector('canvas.fw-canvas').height]);
     assert.deepEqual(size, [900, 600]);
-    await page.screenshot({ path: '/tmp/kelto-fireworks-900.png' });
+    await shot(page, 'fireworks-900');
     await runUntilShowEnds();
     await page.setViewportSize({ width: 1200, height: 800 });
     await page.evaluate(() => applyTheme(CFG.themeId));
@@ -149,7 +150,7 @@ describe('fireworks', () => {
     }));
     assert.deepEqual(await state(), { bounce: true, dots: 12 });
     await page.clock.runFor(200);
-    await page.screenshot({ path: '/tmp/kelto-check-burst.png', clip: { x: 220, y: 220, width: 180, height: 180 } });
+    await shot(page, 'check-burst', { clip: { x: 220, y: 220, width: 180, height: 180 } });
     await page.clock.runFor(310);
     assert.deepEqual(await state(), { bounce: false, dots: 12 });
     await page.clock.runFor(700);

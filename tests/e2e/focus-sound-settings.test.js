@@ -3,6 +3,7 @@
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 import { withAudioProbe, audioLog } from './focus-sound-probe.js';
 
 const b = useBrowser();
@@ -39,7 +40,7 @@ describe('choosing a voice and a sound in the settings', () => {
     const text = (await toast.first().innerText()).trim();
     const said = text.slice(text.indexOf('KHAOS: "') + 8, -1);
     assert.ok(got.pool.includes(said), `toast: ${text}`);
-    await page.screenshot({ path: '/tmp/kelto-settings-personality.png' });
+    await shot(page, 'settings-personality');
   });
 
   test('an unknown personality from an older copy speaks as Pip; an unknown context says nothing', async () => {

@@ -15,7 +15,8 @@ async function openPlanner() {
 // but never an element changed since it was drawn); a render replaces it.
 const mark = (page) => page.evaluate(() => { document.querySelector('#main-content .wk-head').dataset.mark = 'old'; });
 const stillMarked = (page) => page.evaluate(() => !!document.querySelector('#main-content [data-mark="old"]'));
-const settle = (page) => page.waitForTimeout(60);
+// Page time past the mode switch's frames and timers (the page runs on Playwright's clock).
+const settle = (page) => page.clock.runFor(200);
 
 test('notes hides the planner controls and shows the notes sidebar and view', async () => {
   const { page, errors } = await openPlanner();

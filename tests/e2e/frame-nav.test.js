@@ -102,7 +102,8 @@ test('zoom steps through 48, 64 and 96 px per hour and does nothing at either en
 test('the arrow keys in the someday view move the period and leave the someday list on screen', async () => {
   const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.click('.view-toggle button[data-view="someday"]');
-  await page.waitForTimeout(200);
+  await page.waitForSelector('#main-content .sd-view');
+  await page.clock.runFor(500);
   // Whatever the someday view drew stays the very same content while the period moves.
   await page.evaluate(() => { document.getElementById('main-content').firstElementChild.dataset.mark = 'kept'; });
   await page.keyboard.press('ArrowRight');
@@ -117,7 +118,7 @@ test('the arrow keys in the someday view move the period and leave the someday l
 test('a view that cannot draw yet shows a calm placeholder, never an empty area or an error', async () => {
   const { page, errors } = await openAt('2026-03-04T14:02:00-05:00', cfg({ startView: 'month' }));
   await page.evaluate(() => { window.renderMonth = undefined; render(); });
-  await page.waitForTimeout(50);
+  await page.clock.runFor(200);
   assert.equal(await page.locator('#main-content .view-empty-title').textContent(), 'Month');
   await page.evaluate(() => { window.renderMonth = () => { throw new Error('boom'); }; render(); });
   assert.deepEqual(errors, []);

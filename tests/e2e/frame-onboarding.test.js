@@ -2,8 +2,8 @@
 // keyboard held inside it, and gone for good once "Continue" is pressed on the last slide.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 import { installFakeShell, shellRecord } from './fake-shell.js';
 import { setLight, settled } from './tools-fixture.js';
 
@@ -274,7 +274,6 @@ test('once dismissed nothing of it animates; with reduced motion the ring stands
 });
 
 test('every slide fits a 900 × 600 window without scrolling, light and dark (screenshots)', async () => {
-  mkdirSync('/tmp/shots/onboarding', { recursive: true });
   const { page } = await firstStart({
     prepare: (ctx) => ctx.addInitScript((site) => { window.KELTO_CONFIG = { site }; }, SITE),
   });
@@ -296,7 +295,7 @@ test('every slide fits a 900 × 600 window without scrolling, light and dark (sc
           return { out, scrolls: slide.scrollHeight > slide.clientHeight, footInside: foot.bottom <= innerHeight };
         });
         assert.deepEqual(fit, { out: [], scrolls: false, footInside: true }, `slide ${i} at ${size.width}, ${light ? 'light' : 'dark'}`);
-        await page.screenshot({ path: `/tmp/shots/onboarding/slide${i}-${light ? 'light' : 'dark'}-${size.width}.png` });
+        await shot(page, `onboarding/slide${i}-${light ? 'light' : 'dark'}-${size.width}`);
       }
     }
   }

@@ -82,7 +82,7 @@ test('connecting in the desktop window: consent in the browser, the link\'s code
 
   // The same link again: its state is gone, nothing is exchanged.
   await page.evaluate((state) => window.__emitDeepLink(`kelto://oauth/callback?code=again&state=${state}`), q.state);
-  await page.waitForTimeout(100);
+  await page.clock.runFor(5000);
   assert.equal((await shellRecord(page)).exchanges.length, 1);
   assert.deepEqual(errors, []);
 });
@@ -121,7 +121,7 @@ test('a refused token leads to one silent retry, then to the authorisation, neve
     if (message) await waitToast(page, message);
     else await page.waitForFunction(() => document.getElementById('cfg-gcal-msg')?.textContent === 'Waiting for authentication…');
     await page.clock.runFor(5000);
-    await page.waitForTimeout(100);
+    await page.waitForFunction(() => !document.getElementById('cfg-gcal-sync').disabled);
     const shell = await shellRecord(page);
     assert.equal(seen.length, requests, `${what}: API requests`);
     assert.deepEqual(seen.map((r) => r.auth), ['Bearer ya29.old-token', 'Bearer ya29.refreshed'].slice(0, requests), what);
@@ -187,7 +187,7 @@ test('re-runs: unchanged is "up to date" without a save, an update keeps the com
   });
   await waitToast(page, 'Calendar is up to date');
   await page.waitForFunction(() => !document.getElementById('cfg-gcal-sync').disabled && window.__restored.length);
-  await page.waitForTimeout(400);
+  await page.clock.runFor(5000);
   assert.deepEqual([...new Set(await page.evaluate(() => window.__restored))], ['Sync Now'], 'every restore shows the remembered text');
   assert.deepEqual([...new Set(log.map((r) => r.rawPath))].sort(), ['/calendar/v3/calendars/%23contacts%40group.v.calendar.google.com/events',
     '/calendar/v3/calendars/work%40example.com/events']);

@@ -11,7 +11,6 @@ import { CALLBACK, CONFIG, EXCHANGE, TODAY, openIntegrations, openWorkspace, rt,
 
 const b = useBrowser();
 const sample = (name) => apiSample('notion', name);
-const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
 const statusText = (page) => page.locator('#cfg-notion-status-text').textContent();
@@ -21,7 +20,7 @@ test('the Notion switch sends the consent address to the browser and waits; an u
   await openIntegrations(page);
   assert.equal(await page.isChecked('#cfg-notion'), false);
   assert.equal(await page.isHidden('#cfg-notion-status'), true);
-  await shootAll(page, 'integrations-off', () => openIntegrations(page), SHOTS);
+  await shootAll(page, 'integrations-off', () => openIntegrations(page));
 
   await page.click('#cfg-integ-notion .cfg-switch');
   await page.waitForFunction(() => window.__shell.opened.length === 1);
@@ -38,7 +37,7 @@ test('the Notion switch sends the consent address to the browser and waits; an u
   await shootAll(page, 'integrations-waiting', async () => {
     await openIntegrations(page);
     await page.waitForSelector('#cfg-notion-status:not([hidden])');
-  }, SHOTS);
+  });
 
   const unconfigured = await openWorkspace(b, { config: { ...CONFIG, notion: { ...CONFIG.notion, clientId: '' } } });
   await openIntegrations(unconfigured.page);
@@ -99,7 +98,7 @@ test('a returning link trades the code at the exchange service, keeps the token 
     await page.evaluate(() => openNotionPicker());
     await page.waitForSelector('#cfg-notion-options .integ-source');
     await page.evaluate(() => document.querySelector('.cfg-section[data-section="integrations"]').scrollIntoView({ block: 'end' }));
-  }, SHOTS);
+  });
 
   // Refused: a forged state, a missing code, and a provider's error.
   const before = calls().length;
@@ -298,6 +297,6 @@ test('hostile text and link targets of an imported page stay inert in the notes 
   await shootAll(page, 'notion-imported-page', async () => {
     await page.evaluate(() => renderNotes());
     await settled(page);
-  }, SHOTS);
+  });
   assert.deepEqual(errors, []);
 });

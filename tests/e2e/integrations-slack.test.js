@@ -11,7 +11,6 @@ import { CALLBACK, TODAY, openIntegrations, openWorkspace, shellRecord, toasts }
 
 const b = useBrowser();
 const sample = (name) => apiSample('slack', name);
-const SHOTS = '/tmp/shots-workspace';
 
 const waitToast = (page, text) => page.locator('#toast-box .toast', { hasText: text }).first().waitFor();
 
@@ -121,7 +120,7 @@ test('"Browse Messages" twice leaves one browser: channels by name, then direct 
   assert.deepEqual(list.query, { types: 'public_channel,private_channel,mpim,im', exclude_archived: 'true', limit: '200' });
   assert.equal(list.headers.authorization, 'Bearer xoxp-1');
   await page.waitForFunction(() => !document.querySelector('#slack-overlay .modal.genie-opening'));
-  await shootAll(page, 'slack-channels', () => page.waitForSelector('#slack-overlay.open'), SHOTS);
+  await shootAll(page, 'slack-channels', () => page.waitForSelector('#slack-overlay.open'));
   assert.equal(await page.evaluate(() => globalThis.__hit ?? null), null);
   assert.deepEqual(errors, []);
 });
@@ -156,7 +155,7 @@ test('a conversation shows its plain messages with names and times, hostile text
     assert.ok(r.elements.every((t) => ['STRONG', 'EM', 'S'].includes(t)), JSON.stringify(r));
     assert.deepEqual(r.attrs, [], r.text);
   }
-  await shootAll(page, 'slack-messages', () => page.waitForSelector('.slack-msg'), SHOTS);
+  await shootAll(page, 'slack-messages', () => page.waitForSelector('.slack-msg'));
 
   const row = (text) => page.locator('.slack-msg', { hasText: text });
   const cases = [

@@ -1,8 +1,11 @@
-// Screenshots of the notes screen in both appearances and both window sizes (/tmp/shots/notes-*).
+// The notes screen, an editor menu, the read view and the delete card in both appearances and both
+// window sizes: nothing outside the window, the texts each must show visible (KELTO_SHOTS=folder
+// saves them as notes-*.png).
 import { test } from 'node:test';
 import { useBrowser } from './harness.js';
 import { notePage, openNotes, openPage } from './notes-fixture.js';
 import { shootAll } from './tools-fixture.js';
+import { TEXT_STYLES } from '../../www/notes/editor-format.js';
 
 const b = useBrowser();
 
@@ -36,14 +39,14 @@ test('the notes screen, an editor menu, the read view and the delete card in bot
   await shootAll(page, 'notes-screen', async () => {
     await page.evaluate(() => renderNotes());
     await tick();
-  });
+  }, { texts: ['Release notes', 'Groceries', 'Ideas for the garden', 'Work', 'Home', 'Write the announcement'] });
   await shootAll(page, 'notes-menu', async () => {
     await page.evaluate(() => renderNotes());
     await tick();
     await page.click('#note-content-input h2');
     await page.click('#note-style-btn');
     await tick();
-  });
+  }, { texts: TEXT_STYLES.filter(Boolean).map((s) => s[2]) });
   await page.keyboard.press('Escape');
   await shootAll(page, 'notes-read', async () => {
     await page.evaluate(() => {
@@ -51,7 +54,7 @@ test('the notes screen, an editor menu, the read view and the delete card in bot
       renderNotes();
     });
     await tick();
-  });
+  }, { texts: ['Write the announcement', 'Ship small, ship often.', 'Blue words'] });
   await page.evaluate(() => {
     S._noteViewRead = false;
     renderNotes();
@@ -64,5 +67,5 @@ test('the notes screen, an editor menu, the read view and the delete card in bot
     await tick();
     await page.click('#note-editor .ne-del');
     await tick();
-  });
+  }, { texts: ['Delete Note', '"Groceries" will be permanently removed.', 'Delete'] });
 });

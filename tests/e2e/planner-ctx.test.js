@@ -259,5 +259,5 @@ test('screenshots: the sheet of a recurring task', async () => {
     await page.clock.runFor(600);
     await rightClickBlock(page, 'daily', THU);
     await page.mouse.move(600, 780);
-  });
+  }, { texts: ['Edit Task', 'Toggle Complete', 'Move to Tomorrow', 'Skip This Occurrence', 'Delete'] });
 });

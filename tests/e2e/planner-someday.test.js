@@ -178,21 +178,21 @@ test('the dialog lists the seeds; Drop fades a row out and the last one closes i
 test('screenshots: the list full and empty, and the new seed', async () => {
   const { page } = await openTools(b, { tasks: SEEDS });
   await showSomeday(page);
-  await shootAll(page, 'someday-full', async () => {});
+  await shootAll(page, 'someday-full', async () => {}, { texts: ['Someday', 'Sketch <b>logo</b> ideas', 'Learn the cello', 'Plan a trip to Lisbon', '+ Add a seed'] });
   await shootAll(page, 'someday-new-seed', async () => {
     await page.evaluate(() => closeModal('someday-add-overlay'));
     await page.clock.runFor(400);
     await page.evaluate(() => openSomedayAddModal());
     await page.fill('#sd-seed-title', 'Build a kayak');
     await page.click('#sd-seed-diff [data-diff="medium"]');
-  });
+  }, { texts: ['New Seed', 'What’s on your mind?', 'Notes'] });
   await page.evaluate(() => closeModal('someday-add-overlay'));
   await page.clock.runFor(400);
   await page.evaluate(() => {
     S.tasks = [];
     render();
   });
-  await shootAll(page, 'someday-empty', async () => {});
+  await shootAll(page, 'someday-empty', async () => {}, { texts: ['Nothing here yet', 'Tasks you’re not ready to commit to live here.', '+ Add a seed'] });
   await shootAll(page, 'someday-dialog', async () => {
     await page.evaluate((seeds) => {
       S.tasks = structuredClone(seeds);
@@ -201,5 +201,5 @@ test('screenshots: the list full and empty, and the new seed', async () => {
     }, SEEDS);
     await page.clock.runFor(400);
     await page.evaluate(() => openSomedayList());
-  });
+  }, { texts: ['Learn the cello', 'Plan a trip to Lisbon'] });
 });

@@ -2,7 +2,6 @@
 // still. The Recap is seen on Thursday 17 December 2026; the evening card on Monday the 14th.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
 import { shootAll } from './tools-fixture.js';
 import { MON, isOpen, openProgress, streak, task } from './progress-fixture.js';
@@ -175,7 +174,6 @@ test('the evening card: not before six, then once a day, again the next evening;
   assert.equal(await page.evaluate(() => localStorage.getItem('kelt_recap_toast_date')), MON);
   assert.equal(await page.evaluate(() => checkDailyRecapToast()), false, 'once a day');
   await page.clock.runFor(600);
-  mkdirSync('/tmp/shots/progress', { recursive: true });
   await shootAll(page, 'progress/evening', async () => {});
   await page.clock.runFor(12_000 - 600 - 1);
   assert.notEqual(await card(page), null, 'still there just before 12 s');
@@ -200,7 +198,6 @@ test('the evening card: not before six, then once a day, again the next evening;
 });
 
 test('screens: the Recap\'s week and month with data, light and dark, large and small', async () => {
-  mkdirSync('/tmp/shots/progress', { recursive: true });
   const { page, errors } = await openRecapOn();
   await shootAll(page, 'progress/recap-week', async () => {});
   await page.click('#recap-overlay [data-period="month"]');

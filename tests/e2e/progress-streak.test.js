@@ -3,8 +3,8 @@
 // weekend holds no scheduled own work.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 import { settled, shootAll } from './tools-fixture.js';
 import { MON, isOpen, openProgress, storedRatings, storedStreak, streak, task, toasts } from './progress-fixture.js';
 
@@ -241,7 +241,6 @@ test('crediting a day and rating it each ask for an immediate upload while signe
 });
 
 test('screens: the rating card and the grace card, light and dark, large and small', async () => {
-  mkdirSync('/tmp/shots/progress', { recursive: true });
   const { page, errors } = await openProgress(b, { tasks: WORKWEEK, streakRec: BROKEN, cfg: { personality: 'blair' } });
   await page.clock.runFor(2600);
   await shootAll(page, 'progress/grace', async () => {});
@@ -285,6 +284,6 @@ test('the streak widget: flame and count, the last seven days, the grace days le
   assert.deepEqual([after.text[0], after.hot], ['7', true]);
   assert.ok(await page.$eval('#probe .sw-count', (e) => e.classList.contains('streak-bump')), 'a risen count bumps');
   await settled(page);
-  await page.locator('#probe').screenshot({ path: '/tmp/shots/progress/widget.png' });
+  await shot(page, 'progress/widget', { locator: page.locator('#probe') });
   assert.deepEqual(errors, []);
 });

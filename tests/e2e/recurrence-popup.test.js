@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { shot } from './shots.js';
 
 const b = useBrowser();
 
@@ -71,10 +72,10 @@ test('the popup names the task, its rule and the new weekday, as a frosted card 
   assert.equal(look.fade, '0.2s');
   assert.equal(look.position, 'fixed');
 
-  await page.waitForTimeout(300);
-  await page.screenshot({ path: '/tmp/recur-popup-dark-1200.png' });
+  await page.clock.runFor(500);
+  await shot(page, 'recur-popup-dark-1200');
   await page.setViewportSize({ width: 900, height: 600 });
-  await page.screenshot({ path: '/tmp/recur-popup-dark-900.png' });
+  await shot(page, 'recur-popup-dark-900');
   // Light mode as the theme writes it: the class and the fixed light surfaces and text.
   await page.evaluate(() => {
     const root = document.documentElement;
@@ -84,7 +85,7 @@ test('the popup names the task, its rule and the new weekday, as a frosted card 
       '--text-2': '#5c5852', '--text-3': '#8a867e', '--border-md': 'rgba(50,45,35,0.12)', '--c-recurring': '#8e24aa' };
     for (const [k, v] of Object.entries(light)) root.style.setProperty(k, v);
   });
-  await page.screenshot({ path: '/tmp/recur-popup-light-900.png' });
+  await shot(page, 'recur-popup-light-900');
   assert.deepEqual(errors.filter((e) => /recur/i.test(e.stack ?? '')), []);
 });
 
@@ -175,7 +176,7 @@ test('a click inside the card does not close it, and a new popup replaces an ope
   const { page } = await openWithSeries();
   await dragTuesdayToThursday(page);
   await page.click('#recur-popup .recur-popup-title');
-  await page.waitForTimeout(250);
+  await page.clock.runFor(1000); // past the closing fade
   assert.equal(await page.locator('#recur-popup').count(), 1);
   await page.evaluate(() => globalThis._showRecurMovePopup(globalThis.S.tasks[0], 'series', '2026-03-10', '2026-03-17', 7));
   assert.equal(await page.locator('#recur-popup').count(), 1);

@@ -232,8 +232,7 @@ describe('the settings panel', () => {
       const top = document.getElementById('cfg-sec-pomodoro').getBoundingClientRect().top - s.getBoundingClientRect().top;
       return Math.abs(top - 8) < 1.5;
     });
-    await page.waitForTimeout(150);
-    assert.equal(await page.locator('#cfg-nav .cfg-nav-item.active').textContent(), 'Pomodoro');
+    await page.waitForFunction(() => document.querySelector('#cfg-nav .cfg-nav-item.active')?.textContent === 'Pomodoro');
     await page.evaluate(() => {
       const s = document.getElementById('cfg-scroll');
       s.scrollTop += document.getElementById('cfg-sec-calendar').getBoundingClientRect().top - s.getBoundingClientRect().top - 20;

@@ -1,6 +1,8 @@
 // Shared set-up for the someday list, quick add, context menu and tag tests: the planner's day view
 // on Wednesday 15 April 2026 at 10:00 (New York).
 import { openPlanner, task as editorTask } from './editor-fixture.js';
+import assert from 'node:assert/strict';
+import { checkScreen, shot } from './shots.js';
 
 export { storedTask, toasts } from './editor-fixture.js';
 
@@ -58,17 +60,33 @@ export function settled(page) {
 }
 
 /**
- * Screenshots in both appearances and both window sizes, named <dir>/<name>-<mode>-<w>.png.
- * `arrange` runs after each resize or mode change and brings the screen into the state to shoot.
+ * Checks a screen in both appearances and both window sizes (shots.js: no page error, nothing
+ * outside the window, `texts` visible), and with KELTO_SHOTS set saves each as
+ * <KELTO_SHOTS>/<name>-<mode>-<width>.png. `arrange` runs after each resize or mode change and brings
+ * the screen into the state to check.
+ * @param {import('playwright-core').Page} page
+ * @param {string} name
+ * @param {() => Promise<unknown>} arrange
+ * @param {{ texts?: string[] }} [o]
  */
-export async function shootAll(page, name, arrange, dir = '/tmp/shots') {
-  for (const light of [false, true]) {
-    for (const size of [{ width: 1200, height: 800 }, { width: 900, height: 600 }]) {
-      await page.setViewportSize(size);
-      await setLight(page, light);
-      await arrange();
-      await settled(page);
-      await page.screenshot({ path: `${dir}/${name}-${light ? 'light' : 'dark'}-${size.width}.png` });
+export async function shootAll(page, name, arrange, { texts = [] } = {}) {
+  const errors = [];
+  const onError = (e) => errors.push(e);
+  page.on('pageerror', onError);
+  try {
+    for (const light of [false, true]) {
+      for (const size of [{ width: 1200, height: 800 }, { width: 900, height: 600 }]) {
+        const state = `${name}-${light ? 'light' : 'dark'}-${size.width}`;
+        await page.setViewportSize(size);
+        await setLight(page, light);
+        await arrange();
+        await settled(page);
+        await checkScreen(page, state, texts);
+        await shot(page, state);
+      }
     }
+  } finally {
+    page.off('pageerror', onError);
   }
+  assert.deepEqual(errors.map(String), [], `${name}: page errors while it showed`);
 }
