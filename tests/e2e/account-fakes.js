@@ -2,8 +2,17 @@
 // the Authentication REST endpoints (the real client talks to them through its emulator entry)
 // and a small document store, reached by a stand-in of the store's compatibility build that the
 // page loads in place of the real one. The store pushes every change of a watched document to
-// its listeners (server-sent events), stamps server times, refuses documents over 1 MiB and can
-// be told to refuse the next write, so several contexts can act as devices of one user.
+// its listeners (server-sent events), stamps server times, keeps a version per document so a
+// transaction whose document changed after its read is refused (the client runs it again, as the
+// real one does, up to five attempts), refuses documents over 1 MiB, can be told to refuse the
+// next write and can answer late (`latency`), so several contexts can act as devices of one user.
+//
+// The stand-in client behaves as the real one does where sync depends on it: a write made while
+// offline is held and sent, in order, when the network returns; every local write is shown at
+// once to the listeners with `hasPendingWrites` set; reads and transactions fail while offline.
+// Not modelled: the client's persistent cache (a reload forgets held writes), the exponential
+// back-off between transaction attempts, the five-second transaction time limit, snapshots for
+// metadata-only changes, field paths with dots in update(), and query listeners.
 import { createServer } from 'node:http';
 import { before, after, beforeEach } from 'node:test';
 
@@ -25,6 +34,9 @@ export async function startFakeCloud() {
   const storeFailures = new Map();
   /** @type {Map<string, Set<import('node:http').ServerResponse>>} listeners by document path */
   const watchers = new Map();
+  /** @type {Map<string, number>} document versions, raised by every write */
+  const versions = new Map();
+  let latency = 0;
   let n = 0;
 
   const byId = (id) => [...users.values()].find((u) => u.localId === id);
@@ -119,28 +131,42 @@ export async function startFakeCloud() {
     res.write(`data: ${JSON.stringify({ data: docs.get(path) ?? null })}\n\n`);
   }
   const MAX_DOC_BYTES = 1024 * 1024;
+  const isMap = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  /** A merged set: maps merged field by field at every depth, everything else replaced. */
+  const deepMerge = (old, data) => {
+    const out = isMap(old) ? { ...old } : {};
+    for (const [k, v] of Object.entries(data)) out[k] = isMap(v) && isMap(out[k]) && !v.serverTimestamp ? deepMerge(out[k], v) : v;
+    return out;
+  };
   async function store(op, body) {
+    if (latency) await new Promise((r) => setTimeout(r, latency));
     const forced = storeFailures.get(op);
     if (forced) {
       storeFailures.delete(op);
       return { status: 400, body: forced };
     }
-    if (op === 'get') {
-      const hold = holds.get(body.path);
+    if (op === 'get' || op === 'txget') {
+      const hold = op === 'get' && holds.get(body.path);
       if (hold) {
         holds.delete(body.path);
         hold.arrived();
         await hold.gate;
       }
-      return { body: { data: docs.get(body.path) ?? null } };
+      return { body: { data: docs.get(body.path) ?? null, version: versions.get(body.path) ?? 0 } };
     }
-    if (op === 'set') {
+    if (op === 'set' || op === 'commit') {
+      if (op === 'commit' && (versions.get(body.path) ?? 0) !== body.version) {
+        return { status: 409, body: { code: 'aborted', message: 'the document changed since the transaction read it' } };
+      }
       const data = stamp(body.data);
-      const next = body.merge ? { ...docs.get(body.path), ...data } : data;
+      const old = docs.get(body.path);
+      if (body.mode === 'update' && !old) return { status: 404, body: { code: 'not-found', message: 'No document to update' } };
+      const next = body.mode === 'merge' ? deepMerge(old, data) : body.mode === 'update' ? { ...old, ...data } : data;
       if (Buffer.byteLength(JSON.stringify(next)) > MAX_DOC_BYTES) {
         return { status: 400, body: { code: 'invalid-argument', message: 'Document exceeds the maximum size of 1 MiB' } };
       }
       docs.set(body.path, next);
+      versions.set(body.path, (versions.get(body.path) ?? 0) + 1);
       push(body.path);
       return { body: {} };
     }
@@ -214,14 +240,19 @@ export async function startFakeCloud() {
     failNext(op, message) {
       failures.set(op, message);
     },
-    /** The next store operation `op` ('get', 'set', …) is refused with that code and message. */
+    /** The next store operation `op` ('get', 'set', a transaction's 'txget' or 'commit', …) is refused with that code and message. */
     refuseNext(op, code, message) {
       storeFailures.set(op, { code, message });
     },
     /** Puts a document in place as another device would, and tells the listeners. */
     putDoc(path, data) {
       docs.set(path, stamp(structuredClone(data)));
+      versions.set(path, (versions.get(path) ?? 0) + 1);
       push(path);
+    },
+    /** Every store operation answers this many milliseconds late (0: at once). */
+    latency(ms) {
+      latency = ms;
     },
     /** Holds the next read of `path`: `arrived` settles when it is asked, `release` lets it answer. */
     holdRead(path) {
@@ -235,6 +266,8 @@ export async function startFakeCloud() {
     reset() {
       users.clear();
       docs.clear();
+      versions.clear();
+      latency = 0;
       requests.length = 0;
       failures.clear();
       storeFailures.clear();
@@ -249,9 +282,17 @@ export async function startFakeCloud() {
 /** The stand-in for the document store's compatibility build: the operations the page uses. */
 export const FAKE_FIRESTORE_SCRIPT = `(function () {
   let base = null;
+  const offlineError = () => Object.assign(new Error('Failed to get document because the client is offline.'), { code: 'unavailable' });
+  const online = () => navigator.onLine !== false;
   async function call(op, body) {
     if (!base) throw Object.assign(new Error('no store address'), { code: 'unavailable' });
-    const r = await fetch(base + '/fs/' + op, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    if (!online()) throw offlineError();
+    let r;
+    try {
+      r = await fetch(base + '/fs/' + op, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    } catch {
+      throw offlineError();
+    }
     const j = await r.json();
     if (!r.ok) throw Object.assign(new Error(j.message || 'failed'), { code: j.code || 'unavailable' });
     return j;
@@ -268,26 +309,123 @@ export const FAKE_FIRESTORE_SCRIPT = `(function () {
     for (const k of Object.keys(v)) out[k] = revive(v[k]);
     return out;
   }
-  const snap = (id, raw) => {
+  const snap = (id, raw, pending) => {
     const data = raw == null ? undefined : revive(raw);
-    return { id, exists: raw != null, data: () => data, metadata: { hasPendingWrites: false, fromCache: false } };
+    return { id, exists: raw != null, data: () => data, metadata: { hasPendingWrites: Boolean(pending), fromCache: false } };
   };
+  const isMap = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const deepMerge = (old, data) => {
+    const out = isMap(old) ? { ...old } : {};
+    for (const [k, v] of Object.entries(data)) out[k] = isMap(v) && isMap(out[k]) && !v.__serverTimestamp ? deepMerge(out[k], v) : v;
+    return out;
+  };
+  // A server time not yet filled in reads as null in a local snapshot (the real client's default).
+  const local = (v) => {
+    if (Array.isArray(v)) return v.map(local);
+    if (!isMap(v)) return v;
+    if (v.__serverTimestamp) return null;
+    const out = {};
+    for (const k of Object.keys(v)) out[k] = local(v[k]);
+    return out;
+  };
+  const apply = (doc, w) => (w.mode === 'merge' ? deepMerge(doc, w.data) : w.mode === 'update' ? { ...doc, ...w.data } : w.data);
+
+  // Per document: the last version from the server, the writes not yet acknowledged (sent in
+  // order; held while offline) and the listeners.
+  const docs = new Map();
+  const entry = (path) => {
+    if (!docs.has(path)) docs.set(path, { server: undefined, queue: [], listeners: new Set(), sending: false });
+    return docs.get(path);
+  };
+  function notify(path) {
+    const e = entry(path);
+    if (e.server === undefined && !e.queue.length) return;
+    let d = e.server ?? null;
+    for (const w of e.queue) d = apply(d, w);
+    const id = path.split('/').pop();
+    for (const l of e.listeners) l(snap(id, d == null ? null : local(d), e.queue.length > 0));
+  }
+  async function flush(path) {
+    const e = entry(path);
+    if (e.sending) return;
+    e.sending = true;
+    try {
+      while (e.queue.length && online()) {
+        const w = e.queue[0];
+        try {
+          await call('set', { path, data: w.data, mode: w.mode });
+        } catch (err) {
+          if (err.code === 'unavailable') break; // kept for the return of the network
+          e.queue.shift(); // refused: the real client drops the write and reverts its local view
+          w.reject(err);
+          notify(path);
+          continue;
+        }
+        e.queue.shift();
+        w.resolve();
+      }
+    } finally {
+      e.sending = false;
+    }
+  }
+  addEventListener('online', () => { for (const path of docs.keys()) flush(path); });
+  function write(path, data, mode) {
+    return new Promise((resolve, reject) => {
+      entry(path).queue.push({ data, mode, resolve, reject });
+      notify(path);
+      flush(path);
+    });
+  }
   function docRef(path) {
     const id = path.split('/').pop();
     return {
       id, path,
-      get: async () => snap(id, (await call('get', { path })).data),
-      set: async (data, opts) => { await call('set', { path, data, merge: Boolean(opts && opts.merge) }); },
+      get: async () => snap(id, (await call('get', { path })).data, false),
+      set: (data, opts) => write(path, data, opts && opts.merge ? 'merge' : 'set'),
+      update: (data) => write(path, data, 'update'),
       onSnapshot: (next, error) => {
         if (!base) {
           if (error) error(Object.assign(new Error('no store address'), { code: 'unavailable' }));
           return () => {};
         }
+        const e = entry(path);
+        e.listeners.add(next);
         const es = new EventSource(base + '/fs/watch?path=' + encodeURIComponent(path));
-        es.onmessage = (ev) => next(snap(id, JSON.parse(ev.data).data));
-        return () => es.close();
+        es.onmessage = (ev) => {
+          e.server = JSON.parse(ev.data).data;
+          notify(path);
+        };
+        return () => { es.close(); e.listeners.delete(next); };
       },
     };
+  }
+  // Transactions read from the server and write only through their commit, which the server
+  // refuses when the document changed since the read; the function then runs again.
+  async function runTransaction(fn) {
+    let last;
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      const reads = new Map();
+      const writes = [];
+      const tx = {
+        get: async (ref) => {
+          if (writes.length) throw Object.assign(new Error('reads must come before writes'), { code: 'invalid-argument' });
+          const j = await call('txget', { path: ref.path }); // a read of its own, as the real client's
+          reads.set(ref.path, j.version);
+          return snap(ref.id, j.data, false);
+        },
+        set: (ref, data, opts) => { writes.push({ path: ref.path, data, mode: opts && opts.merge ? 'merge' : 'set' }); return tx; },
+        update: (ref, data) => { writes.push({ path: ref.path, data, mode: 'update' }); return tx; },
+      };
+      const out = await fn(tx);
+      try {
+        for (const w of writes) await call('commit', { path: w.path, data: w.data, mode: w.mode, version: reads.get(w.path) ?? 0 });
+        return out;
+      } catch (err) {
+        if (err.code !== 'aborted') throw err;
+        last = err;
+      }
+    }
+    throw last;
   }
   function query(coll, filters, limit) {
     return {
@@ -295,7 +433,7 @@ export const FAKE_FIRESTORE_SCRIPT = `(function () {
       limit: (k) => query(coll, filters, k),
       get: async () => {
         const j = await call('query', { coll, filters, limit });
-        return { docs: j.docs.map((d) => snap(d.id, d.data)), empty: !j.docs.length, size: j.docs.length };
+        return { docs: j.docs.map((d) => snap(d.id, d.data, false)), empty: !j.docs.length, size: j.docs.length };
       },
     };
   }
@@ -304,6 +442,7 @@ export const FAKE_FIRESTORE_SCRIPT = `(function () {
       doc: (id) => docRef(name + '/' + id),
       add: async (data) => docRef(name + '/' + (await call('add', { coll: name, data })).id),
     }),
+    runTransaction,
     useEmulator: (host, port) => { base = 'http://' + host + ':' + port; },
     settings: () => {},
   };

@@ -123,3 +123,26 @@ test('a sign-in link counts only while a browser sign-in is pending', async () =
   assert.deepEqual(errors, []);
   assert.deepEqual(secretsIn(logs, fake, [PASSWORD]), []);
 });
+
+test('after an account switch an undo brings nothing of the first account into the second, whose plan was backed up first', async () => {
+  const first = fake.addUser({ email: 'one@example.com', password: PASSWORD });
+  const second = fake.addUser({ email: 'two@example.com', password: PASSWORD });
+  fake.putDoc(`users/${second.localId}`, { tasks: [item(9)], tags: [], notes: { folders: [], pages: [] }, updatedAt: { __serverTimestamp: true } });
+  const { page, errors } = await openWithCloud({ kelt_v2: JSON.stringify({ tasks: [item(1), item(2)], tags: [], notes: { folders: [], pages: [] } }) });
+  await signIn(page, first.email);
+  await page.waitForFunction((uid) => _fbPrevUid === uid && _syncState === 'idle', first.localId);
+  await page.evaluate(async () => {
+    const store = await import('/core/task-store.js');
+    store.updateTask('edit', S.tasks.find((t) => t.id === 't1'), (x) => { x.title = 'Edited under the first account'; });
+  });
+  await page.waitForFunction(() => !_hasUnsyncedChanges());
+  await signIn(page, second.email);
+  await page.waitForFunction((uid) => _fbPrevUid === uid && S.tasks.some((t) => t.id === 't9') && !_hasUnsyncedChanges(), second.localId);
+  const backup = await page.evaluate(() => JSON.parse(JSON.parse(localStorage.getItem('kelt_backup_before_replace')).keys.kelt_v2).tasks.map((t) => t.title));
+  assert.deepEqual(backup, ['Edited under the first account', 'Task 2'], 'the first plan, kept in the browser');
+  assert.equal(await page.evaluate(() => popUndo()), false, 'nothing to undo');
+  await page.waitForFunction(() => !_hasUnsyncedChanges());
+  assert.deepEqual(await page.evaluate(() => S.tasks.map((t) => t.id)), ['t9']);
+  assert.deepEqual(fake.docs.get(`users/${second.localId}`).tasks.map((t) => t.id), ['t9']);
+  assert.deepEqual(errors, []);
+});

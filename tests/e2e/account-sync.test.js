@@ -251,3 +251,47 @@ test('coming back online says "Back online" only after the sync worked; a refuse
   assert.equal(await a.page.locator('.toast:has-text("Cloud sync failed — Document")').count(), 1, 'one toast per cause');
   assert.equal(await a.page.evaluate(() => S.tasks.find((t) => t.id === 't1').title), 'Still too big', 'local data stays');
 });
+
+/** Two devices; B has its settings panel open when A's change of the day's end reaches it. */
+async function panelOpenOnB(dayEnd) {
+  const { a, b: b2 } = await twoDevices();
+  await b2.page.evaluate(() => openSettings());
+  await b2.page.waitForFunction(() => S.mode === 'settings');
+  await a.page.evaluate((h) => { CFG.dayEnd = h; saveCFG(); }, dayEnd);
+  await settled(a.page);
+  const uid = await a.page.evaluate(() => _fbUser.uid);
+  const written = Date.parse(fake.docs.get(`users/${uid}`).updatedAt.serverTimestamp);
+  await b2.page.waitForFunction((ms) => _lastAppliedCloudTs >= ms, written); // B has that version
+  return { a, b2, uid };
+}
+
+test('a setting changed elsewhere while the panel is open survives the panel’s save of another field', async () => {
+  const { a, b2, uid } = await panelOpenOnB(21);
+  await op(b2.page, 'add', { id: 'b1' }); // an upload from B while its panel still shows the old settings
+  await settled(b2.page);
+  await b2.page.selectOption('#cfg-day-start', '8');
+  await b2.page.evaluate(() => saveSettings());
+  const both = (page) => page.waitForFunction(() => CFG.dayStart === 8 && CFG.dayEnd === 21 && !_hasUnsyncedChanges(), null, { timeout: 30_000 });
+  await Promise.all([both(a.page), both(b2.page)]);
+  const doc = fake.docs.get(`users/${uid}`);
+  assert.deepEqual([doc.cfg.dayStart, doc.cfg.dayEnd], [8, 21]);
+});
+
+test('uploads that race each other on a slow store keep both devices’ tasks and tags', async () => {
+  const { a, b: b2 } = await twoDevices();
+  fake.latency(150);
+  const tagOn = (page, id) => page.evaluate((id) => { S.tags.push({ id, name: id, color: '#2e4d7a' }); save(); }, id);
+  await Promise.all([op(a.page, 'add', { id: 'a1' }), op(b2.page, 'add', { id: 'b1' }), tagOn(a.page, 'tag-a'), tagOn(b2.page, 'tag-b')]);
+  await converge([a, b2], ['t1:Task t1@09:00', 't2:Task t2@09:00', 'a1:Task a1@10:00', 'b1:Task b1@10:00']);
+  for (const d of [a, b2]) await d.page.waitForFunction(() => ['tag-a', 'tag-b'].every((id) => S.tags.some((t) => t.id === id)));
+  const doc = fake.docs.get(`users/${(await a.page.evaluate(() => _fbUser.uid))}`);
+  assert.deepEqual(['tag-a', 'tag-b'].filter((id) => doc.tags.some((t) => t.id === id)), ['tag-a', 'tag-b']);
+});
+
+test('settings that waited for the panel are applied by the next poll after it was cancelled', async () => {
+  const { b2 } = await panelOpenOnB(20);
+  await b2.page.evaluate(() => cancelSettings());
+  assert.equal(await b2.page.evaluate(() => CFG.dayEnd), 23, 'not applied under the panel');
+  await b2.page.evaluate(() => { _lastCloudPull = 0; return _pullCloudIfNeeded(); });
+  await b2.page.waitForFunction(() => CFG.dayEnd === 20);
+});

@@ -3,6 +3,7 @@
 // sign-out.
 import { call, has, safeCallFor } from '../core/global.js';
 import { S } from '../core/state.js';
+import { _clearUndo } from '../core/undo.js';
 import * as store from '../core/storage.js';
 import { KEY } from '../core/storage-keys.js';
 import { setApplyingRemote } from '../core/sync-flags.js';
@@ -13,7 +14,7 @@ import { authLogText, docScore, needsTokenRefresh, pickMigrationSource, SWITCH_R
 import * as cloudStore from './cloud-store.js';
 import { _silentRefreshGoogleToken } from './google-token.js';
 import { askDiscardUnsynced } from './signout-confirm.js';
-import { stopSync } from './sync.js';
+import { forgetSyncBase, stopSync } from './sync.js';
 
 const LOG = '[Auth]';
 const _safe = safeCallFor('[Sync]');
@@ -42,9 +43,13 @@ function _emptyPlanner() {
   call('resetPomodoro');
 }
 
-/** Another user signs in within this run: the previous account's data goes before anything syncs. */
+/**
+ * Another user signs in within this run: the previous account's data goes before anything syncs,
+ * with its undo steps (an undo would write them into the new account) and its sync base.
+ */
 async function _switchGuard() {
   stopSync();
+  _clearUndo();
   setApplyingRemote(true);
   try {
     await call('backupBeforeReplace');
@@ -52,6 +57,7 @@ async function _switchGuard() {
     console.warn(`${LOG} Backup before the account switch failed: ${e?.message ?? e}`);
   }
   try {
+    forgetSyncBase();
     _emptyPlanner();
     call('save');
     for (const k of SWITCH_REMOVED_KEYS) store.remove(k);

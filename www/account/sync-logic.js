@@ -6,6 +6,10 @@
 //
 // A local state here is `{ tasks, tags, notes: { folders, pages }, ratings, streak, cfg }`; the
 // merges return a new one of the same shape and never change their inputs' arrays.
+//
+// The page itself merges with the three-way rules of sync-merge.js (against a base kept on the
+// device); the two-way merges here are the global helpers `_mergeById` and `_mergeFolders` and
+// what the merge benchmark measures.
 export { stampAfter } from '../core/stamp.js';
 
 /** @typedef {import('../core/types.js').Task} Task */

@@ -1,11 +1,12 @@
-// Cloud sync of the signed-in user's planner: one document per user (`users/{uid}`), uploaded
-// shortly after each local change, merged item by item when another device's version arrives
-// (snapshot listener, with a poll as a safety net), and the first synchronisation after
-// sign-in. The rules themselves are pure, in sync-logic.js; this module moves the data.
+// Cloud sync of the signed-in user's planner: one document per user (`users/{uid}`). Every upload
+// is a transaction: it reads the cloud's version, merges this device's state into it against the
+// device's base (sync-merge.js) and writes the result, retried by the client when another write
+// came first. Remote versions (snapshot listener, with a poll as a safety net) are merged the same
+// way. The steps themselves are in sync-engine.js; this module drives them and moves the data.
 //
-// No user action waits for the store's acknowledgement: the client holds writes while offline,
-// and an upload that failed, or that a merge cancelled, is tried again after the merge and at
-// each poll while local changes wait.
+// Nothing is handed to the client to hold while offline: an upload that cannot run (offline, or
+// the transaction failed) leaves the changes marked unsynced, and they go up when the network
+// returns, at the next poll and after the next remote version.
 import { S, save } from '../core/state.js';
 import { CFG, applyCloudCFG } from '../core/cfg.js';
 import * as store from '../core/storage.js';
@@ -19,6 +20,8 @@ import { acct } from './account-state.js';
 import { authLogText } from './account-logic.js';
 import { serverTimestamp } from './cloud-store.js';
 import * as logic from './sync-logic.js';
+import { canonical } from './sync-merge.js';
+import { createSyncEngine } from './sync-engine.js';
 import { sync } from './sync-state.js';
 import { setSyncState, showSyncedIndicator } from './sync-status.js';
 
@@ -48,8 +51,13 @@ let _settleTimer = null;
 let _listenerRetry = 0;
 /** Refusal causes already shown in a toast. */
 const _toasted = new Set();
+/** Which side a conflict without stamps goes to in the next upload (the first sync's choice). */
+let _prefer = 'cloud';
+/** A cloud version's settings were left unapplied (the panel was open): the poll applies them. */
+let _settingsHeld = false;
 
 const _isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const _offline = () => globalThis.navigator?.onLine === false;
 
 /** The signed-in user's document, or null without a user or store. */
 export function userDoc() {
@@ -66,12 +74,50 @@ function _local() {
     ratings: store.getJSON(KEY.ratings),
     streak: store.getJSON(KEY.streak),
     cfg: CFG,
-    email: acct.user?.email ?? null,
   };
 }
 
+const _same = (a, b) => canonical(a ?? null) === canonical(b ?? null);
+
+/** Puts a merged state in force (the caller holds the applying flag). */
+function _writeLocal(st, { settings }) {
+  noteCloudTasks(logic.changedIds(S.tasks, st.tasks));
+  S.tasks = st.tasks;
+  S.tags = st.tags;
+  S.notes.folders = st.notes.folders;
+  S.notes.pages = st.notes.pages;
+  if (!_same(store.getJSON(KEY.ratings), st.ratings)) store.setJSON(KEY.ratings, st.ratings);
+  if (st.streak && !_same(store.getJSON(KEY.streak), st.streak)) {
+    store.setJSON(KEY.streak, st.streak);
+    _safe('updateStreakDisplay', Number(st.streak.count) || 0);
+  }
+  if (settings && !_same({ ...CFG, ...st.cfg }, { ...CFG })) applyCloudCFG(st.cfg);
+}
+
+const _engine = createSyncEngine({
+  readLocal: _local,
+  writeLocal: _writeLocal,
+  getJSON: (k) => store.getJSON(k),
+  setJSON: (k, v) => (v === null ? store.remove(k) : store.setJSON(k, v)),
+  now: () => Date.now(),
+});
+
 const _dialogOpen = () => Boolean(document.querySelector('.overlay.open'));
 const _settingsOpen = () => S.mode === 'settings';
+
+/** Runs `fn` with remote data being applied: then save (neither stamped nor uploaded) and render. */
+function _applying(fn) {
+  flushIfPending(); // a note typed a moment ago counts before the other device's copy
+  setApplyingRemote(true);
+  try {
+    const out = fn();
+    save();
+    _safe('render');
+    return out;
+  } finally {
+    setApplyingRemote(false);
+  }
+}
 
 /** Cancels the pending debounced upload; true when there was one. */
 function _cancelTimer() {
@@ -93,14 +139,37 @@ function _uploadFailed(e) {
   }
 }
 
-/** One upload of the whole state, merged into the document (the listed fields replaced whole). */
+/**
+ * One upload as a transaction: the cloud's version read, this device's state merged into it, the
+ * result written over it; then the result is put in force here.
+ */
 async function _uploadNow() {
   const ref = userDoc();
   if (!ref) return false;
+  const uid = acct.user.uid;
+  if (_offline()) {
+    setSyncState('offline');
+    return false;
+  }
   const upTo = _changes;
   setSyncState('syncing');
   try {
-    await ref.set(logic.userDocData(_local(), serverTimestamp()), { merge: true });
+    let attempt = null;
+    await acct.db.runTransaction(async (tx) => {
+      const snap = await tx.get(ref);
+      if (acct.user?.uid !== uid) throw Object.assign(new Error('the account changed'), { code: 'cancelled' });
+      const doc = snap.exists ? snap.data() : null;
+      attempt = _engine.prepareUpload(uid, doc, { serverNow: serverTimestamp(), email: acct.user?.email ?? null, prefer: _prefer });
+      const data = logic.withoutUndefined(attempt.write);
+      // An update replaces each field whole (a merged set would keep map entries this write dropped).
+      if (doc) tx.update(ref, data);
+      else tx.set(ref, data);
+    });
+    if (acct.user?.uid !== uid) return false;
+    const settings = !_settingsOpen();
+    _applying(() => attempt.commit({ settings }));
+    _settingsHeld = !settings;
+    _prefer = 'cloud';
     _uploaded = Math.max(_uploaded, upTo);
     _toasted.clear();
     setSyncState(sync.pendingRemote ? 'pending' : 'idle');
@@ -121,7 +190,7 @@ function _queueUpload() {
     }
   };
   _chain = _chain.then(run, run);
-  // Changes whose own upload a merge cancelled while this one ran go up after it.
+  // Changes made while this one ran go up after it.
   _chain.then((ok) => { if (ok) _retryUnsynced(); });
   return _chain;
 }
@@ -142,13 +211,19 @@ function _requestUpload(immediate) {
 
 /**
  * Uploads the state after a local change: after 150 ms of quiet, or at once with `immediate`.
- * Does nothing without a signed-in user and a store.
+ * The change is stamped at once (tags, folders, ratings, settings, streak). Does nothing without
+ * a signed-in user and a store.
  * @param {boolean} [immediate]
  * @returns {Promise<boolean>} whether the upload was accepted
  */
 export function syncToCloud(immediate = false) {
   if (!userDoc()) return Promise.resolve(false);
   _changes += 1;
+  try {
+    _engine.observe();
+  } catch (e) {
+    console.warn(`${LOG} Noting a change failed: ${authLogText(e)}`);
+  }
   return _requestUpload(immediate === true);
 }
 
@@ -157,43 +232,27 @@ export function _hasUnsyncedChanges() {
   return logic.hasUnsyncedChanges({ changedAt: _changes, uploadedAt: _uploaded, pending: Boolean(sync.timer) || _running > 0 });
 }
 
-/** Tries the waiting changes again (after a merge, at a poll). */
+/** Tries the waiting changes again (after a merge, at a poll, when the network returns). */
 function _retryUnsynced() {
   if (userDoc() && !sync.timer && _running === 0 && _changes > _uploaded) _requestUpload(false);
 }
 
-/** Puts a merged state in force; the caller holds the applying flag. */
-function _adopt(merged) {
-  noteCloudTasks(logic.changedIds(S.tasks, merged.tasks));
-  S.tasks = merged.tasks;
-  S.tags = merged.tags;
-  S.notes.folders = merged.notes.folders;
-  S.notes.pages = merged.notes.pages;
+/** Marks the state as ahead of the cloud and sends it. */
+function _sendAhead() {
+  _changes += 1;
+  return _requestUpload(false);
 }
 
 /**
- * A remote document merged into local state: tasks and pages item by item, folders merged, tags,
- * ratings and streak taken whole, settings (unless `settings` is false) over the local ones;
- * then the clean-up, save (neither stamped nor uploaded), render and the tick.
+ * Merges a remote version into local state (settings unless `settings` is false); answers whether
+ * this device holds what the cloud lacks.
  */
-function _mergeIn(d, { settings }) {
-  flushIfPending(); // a note typed a moment ago counts before the other device's copy
-  setApplyingRemote(true);
-  try {
-    const merged = logic.mergeRemote(_local(), { ...d, cfg: undefined });
-    _adopt(merged);
-    if (_isPlain(d.ratings)) store.setJSON(KEY.ratings, d.ratings);
-    if (_isPlain(d.streak)) {
-      store.setJSON(KEY.streak, d.streak);
-      _safe('updateStreakDisplay', Number(d.streak.count) || 0);
-    }
-    if (settings && _isPlain(d.cfg)) applyCloudCFG(d.cfg);
-    save();
-    _safe('render');
-  } finally {
-    setApplyingRemote(false);
-  }
+function _mergeIn(d, { settings, prefer = 'cloud' }) {
+  const uid = acct.user.uid;
+  const ahead = _applying(() => _engine.applyRemote(uid, d, { settings, prefer }));
+  _settingsHeld = !settings;
   showSyncedIndicator();
+  return ahead;
 }
 
 /**
@@ -201,19 +260,21 @@ function _mergeIn(d, { settings }) {
  * @param {any} d  the document's data
  */
 export function applyRemoteData(d) {
-  if (!_isPlain(d)) return;
+  if (!_isPlain(d) || !acct.user) return;
   const cloudMs = logic.cloudStampMs(d.updatedAt);
   if (logic.isStaleRemote(cloudMs, sync.lastAppliedCloudTs)) return;
   if (cloudMs) sync.lastAppliedCloudTs = cloudMs;
   sync.pendingRemote = null;
-  _cancelTimer(); // it would carry the state from before the merge; the retry below sends it again
+  _cancelTimer(); // it would carry the state from before the merge; sent again below
+  let ahead = false;
   try {
-    _mergeIn(d, { settings: !_settingsOpen() });
+    ahead = _mergeIn(d, { settings: !_settingsOpen() });
     setSyncState('idle');
   } catch (e) {
     console.warn(`${LOG} Applying a remote version failed: ${authLogText(e)}`);
   }
-  _retryUnsynced();
+  if (ahead) _sendAhead();
+  else _retryUnsynced();
 }
 
 /** A remote version: applied now, or held (dot `pending`) while a dialog is open. */
@@ -226,24 +287,6 @@ function _receive(d) {
   applyRemoteData(d);
 }
 
-/** The first synchronisation of a device whose local data is newer: merge first, then upload. */
-async function _firstSyncLocal(d) {
-  setApplyingRemote(true);
-  try {
-    const local = _local();
-    const merged = logic.firstSyncMerge(local, d);
-    _adopt(merged);
-    S.tags = merged.tags;
-    store.setJSON(KEY.ratings, merged.ratings);
-    save();
-    _safe('render');
-  } finally {
-    setApplyingRemote(false);
-  }
-  _changes += 1;
-  return _requestUpload(true);
-}
-
 /**
  * The first synchronisation after sign-in and after the network returns. Answers true when it
  * completed, false after a failure (then the state is `offline` and local data stays).
@@ -251,6 +294,7 @@ async function _firstSyncLocal(d) {
 export async function syncFromCloud() {
   const ref = userDoc();
   if (!ref) return undefined;
+  const uid = acct.user.uid;
   setSyncState('syncing');
   try {
     const snap = await ref.get();
@@ -259,21 +303,25 @@ export async function syncFromCloud() {
     const plan = logic.firstSyncPlan({
       doc: d, tasks: S.tasks, pages: S.notes?.pages, localMs: logic.localStampMs(store.get(KEY.lastModified)), cloudMs,
     });
-    if (plan === 'create' || plan === 'local') {
-      _cancelTimer();
-      const ok = plan === 'create' ? await _requestUpload(true) : await _firstSyncLocal(d);
-      if (!ok) throw Object.assign(new Error('the upload was not accepted'), { code: 'upload' });
+    _cancelTimer();
+    let ok = true;
+    if (plan === 'create') {
+      _changes += 1;
+      ok = await _requestUpload(true);
     } else {
-      if (cloudMs) sync.lastAppliedCloudTs = cloudMs;
-      _cancelTimer();
-      _mergeIn(d, { settings: true });
+      if (cloudMs) sync.lastAppliedCloudTs = Math.max(sync.lastAppliedCloudTs, cloudMs);
+      // Without a base, conflicts this device cannot date go to the newer side.
+      const prefer = plan === 'local' && !_engine.hasBase(uid) ? 'local' : 'cloud';
+      const ahead = _mergeIn(d, { settings: true, prefer });
       if (acct.user?.email && !d.email) ref.set({ email: acct.user.email }, { merge: true }).catch(() => {});
-      // Work this device did while away (kept by the merge) is sent on.
-      if (logic.aheadOfCloud(S.tasks, d.tasks) || logic.aheadOfCloud(S.notes.pages, d.notes?.pages)) {
+      // Work this device did while away (kept by the merge) goes up now.
+      if (ahead || _changes > _uploaded) {
+        _prefer = prefer;
         _changes += 1;
-        _requestUpload(false);
+        ok = await _requestUpload(true);
       }
     }
+    if (!ok) throw Object.assign(new Error('the upload was not accepted'), { code: 'upload' });
     setSyncState('idle');
     return true;
   } catch (e) {
@@ -315,7 +363,10 @@ export function setupCloudListener() {
   });
 }
 
-/** The poll: reads the document (at most every 10 s, while shown) and applies a newer version. */
+/**
+ * The poll: reads the document (at most every 10 s, while shown) and applies a newer version, or
+ * the same one when its settings waited for the settings panel to close.
+ */
 export async function _pullCloudIfNeeded() {
   const ref = userDoc();
   if (!ref || document.visibilityState === 'hidden') return;
@@ -326,7 +377,8 @@ export async function _pullCloudIfNeeded() {
     const snap = await ref.get();
     if (snap.exists) {
       const d = snap.data();
-      if (logic.cloudStampMs(d?.updatedAt) > sync.lastAppliedCloudTs) _receive(d);
+      const newer = logic.cloudStampMs(d?.updatedAt) > sync.lastAppliedCloudTs;
+      if (newer || (_settingsHeld && !_settingsOpen())) _receive(d);
     }
   } catch {}
   _retryUnsynced();
@@ -339,13 +391,25 @@ export function stopSync() {
   sync.lastAppliedCloudTs = 0;
   sync.pendingRemote = null;
   _changes = _uploaded = 0;
+  _prefer = 'cloud';
+  _settingsHeld = false;
   _toasted.clear();
   setSyncState('idle');
 }
 
-/** The store's clean-up of soft-deleted tasks and pages, on the local state. */
+/**
+ * Another account's data is about to replace the plan: the base and the sync record of this one
+ * are forgotten, so nothing here counts as deleted or changed against the next account.
+ */
+export function forgetSyncBase() {
+  _engine.forget();
+}
+
+/**
+ * The clean-up of soft-deleted tasks and pages. Deletion marks leave the cloud only after the
+ * cloud held them for the keep period (by its own clock), and this device drops its copy when the
+ * next cloud version no longer has it; so here nothing is removed by this device's clock.
+ */
 export function _pruneSoftDeleted() {
-  const pruned = logic._pruneSoftDeleted({ tasks: S.tasks, notes: S.notes });
-  S.tasks = pruned.tasks;
-  S.notes.pages = pruned.notes.pages;
+  return false;
 }

@@ -165,13 +165,29 @@ function _reloadEverything() {
   _guarded('render');
 }
 
+/** Where a plain browser keeps its one backup before a replace (the newest only). */
+export const BROWSER_BACKUP_KEY = 'kelt_backup_before_replace';
+/** A larger copy is not kept: local storage holds about 5 MB, and the plan itself must still fit. */
+export const BROWSER_BACKUP_MAX = 1_000_000;
+
 /**
- * A copy of the planner before an import or sign-in replaces local data (desktop; a plain browser
- * has nowhere to keep one). Resolves false when the copy could not be made.
+ * A copy of the planner before an import, a sign-in or an account switch replaces local data: the
+ * shell's backup on the desktop, resolving false when it could not be made; in a plain browser the
+ * newest copy under one stored key (no download), kept when it is small enough (best effort).
  */
 export async function backupBeforeReplace() {
   const shell = _shell();
-  if (typeof shell?.invoke !== 'function') return true;
+  if (typeof shell?.invoke !== 'function') {
+    const values = _storedValues();
+    delete values[BROWSER_BACKUP_KEY]; // the older copy is replaced, never nested
+    const text = plannerDocument(values, new Date());
+    if (text.length <= BROWSER_BACKUP_MAX) store.set(BROWSER_BACKUP_KEY, text);
+    else {
+      store.remove(BROWSER_BACKUP_KEY);
+      console.warn(`[Backup] The planner (${text.length} characters) is too large to keep a copy in the browser`);
+    }
+    return true;
+  }
   try {
     // The copy is made from the stored keys: every change made so far is handed over first.
     await store.whenStored();
