@@ -3,7 +3,7 @@
 // out as one file and comes back only after the user confirms the file's date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { toasts as shownToasts, useBrowser } from './harness.js';
 import { shot } from './shots.js';
 
 const b = useBrowser();
@@ -12,8 +12,7 @@ const task = (id, title) => ({ id, title, desc: '', date: '2026-12-15', startTim
 const plan = (...tasks) => JSON.stringify({ tasks, tags: [], notes: { folders: [], pages: [] } });
 const SEED = { kelt_onboarded: '1', kelt_v2: plan(task('a', 'Write the report')) };
 
-const toasts = (page) => page.evaluate(() =>
-  [...document.querySelectorAll('#toast-box .toast')].map((t) => [t.classList.contains('toast-err') ? 'err' : t.classList.contains('toast-success') ? 'success' : 'info', t.querySelector('.toast-msg').textContent]));
+const toasts = (page) => shownToasts(page, { withKind: true });
 
 async function ready(o = {}) {
   const opened = await b.open({ clock: CLOCK, storage: SEED, ...o });

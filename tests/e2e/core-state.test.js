@@ -3,6 +3,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { ZOOM_LEVELS as ZOOM } from '../../www/core/timeline.js';
 
 const b = useBrowser({ sources: true });
 
@@ -27,6 +28,7 @@ describe('state in the page', () => {
       notes: S.notes,
       cfgIsDefault: JSON.stringify(CFG) === JSON.stringify(CFG_DEFAULTS),
       h: [H_START, H_END, H_PX],
+      defaultHours: [CFG_DEFAULTS.dayStart, CFG_DEFAULTS.dayEnd],
       zoom: ZOOM_LEVELS,
       version: APP_VERSION,
       v2: localStorage.getItem('kelt_v2'),
@@ -35,8 +37,9 @@ describe('state in the page', () => {
     assert.deepEqual(got.tags, ['Work', 'Personal', 'Health', 'Urgent', 'Creative']);
     assert.deepEqual(got.notes, { folders: [], pages: [] });
     assert.ok(got.cfgIsDefault);
-    assert.deepEqual(got.h, [6, 23, 64]);
-    assert.deepEqual(got.zoom, [48, 64, 96]);
+    assert.deepEqual(got.h.slice(0, 2), got.defaultHours, 'the timeline spans the default hours');
+    assert.deepEqual(got.zoom, [...ZOOM], 'the page names the module\'s zoom levels');
+    assert.ok(ZOOM.includes(got.h[2]) && got.h[2] !== ZOOM[0] && got.h[2] !== ZOOM.at(-1), `starts between the ends: ${got.h[2]}`);
     assert.equal(got.version, 'v2.9.57');
     assert.deepEqual(errors, []);
   });

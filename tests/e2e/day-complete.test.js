@@ -2,7 +2,7 @@
 // and the timeline block's, recurring occurrences, the day-complete rule and reduced motion.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { toasts, useBrowser } from './harness.js';
 import { DAY, realisticDay, task } from './day-fixture.js';
 import { calls, openDay, queueIds } from './day-helpers.js';
 
@@ -10,7 +10,6 @@ const b = useBrowser();
 
 const stored = (page, id) =>
   page.evaluate((tid) => JSON.parse(localStorage.getItem('kelt_v2')).tasks.find((t) => t.id === tid), id);
-const toasts = (page) => page.$$eval('#toast-box > *', (els) => els.map((e) => e.textContent.trim()));
 
 describe('completing from the queue', () => {
   test('a completion plays the check sound, saves, bursts, sinks the item with a toast and runs the day-complete rule', async () => {

@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { DAY, realisticDay, task } from './day-fixture.js';
 import { blockFacts, calls, openDay, queueIds } from './day-helpers.js';
+import { cssColour } from './css-colour.js';
+import { _tagChipFill } from '../../www/planner/day-logic.js';
 
 const b = useBrowser();
 
@@ -208,7 +210,8 @@ describe('filters and expansion', () => {
     await page.waitForFunction(() => document.querySelector('.q-tagrow').getBoundingClientRect().height > 20);
     assert.deepEqual(await calls(page, 'playSound'), [['open']]);
     const fill = await page.$eval('.q-tag-chip[data-tag="tg-urgent"]', (e) => getComputedStyle(e).backgroundColor);
-    assert.equal(fill, 'rgb(110, 45, 45)');
+    const urgent = await page.evaluate(() => S.tags.find((t) => t.id === 'tg-urgent').color);
+    assert.equal(fill, await cssColour(page, _tagChipFill(urgent)), 'the chip is filled with its tag colour, darkened');
     await page.click('.q-tag-chip[data-tag="tg-urgent"]');
     assert.deepEqual(await queueIds(page), ['prs', 'email']);
     assert.ok(await page.$eval('.q-chip-tags', (e) => e.classList.contains('active')));

@@ -1,4 +1,7 @@
 // Shared set-up for the task editor tests: a planner on Wednesday 4 March 2026 at 14:02 (New York).
+import { forgetToasts } from './harness.js';
+
+export { toasts } from './harness.js';
 export const TODAY = '2026-03-04';
 export const CLOCK = '2026-03-04T14:02:00-05:00';
 export const FUTURE = '2026-03-11'; // a Wednesday, empty unless a test fills it
@@ -26,14 +29,7 @@ export async function openPlanner(b, { tasks = [], pages = [], cfg = {}, viewpor
   };
   const env = await b.open({ storage, clock, viewport });
   await env.page.waitForFunction(() => typeof globalThis.openTaskModal === 'function' && !document.body.classList.contains('app-booting'));
-  // Every toast shown is recorded, so a slow machine cannot miss one that has already left.
-  await env.page.evaluate(() => {
-    const seen = (globalThis.__toastsSeen = []);
-    const box = document.getElementById('toast-box');
-    new MutationObserver((recs) => {
-      for (const r of recs) for (const n of r.addedNodes) if (n.nodeType === 1) seen.push(n.textContent.trim());
-    }).observe(box, { childList: true });
-  });
+  await forgetToasts(env.page); // toasts() lists those shown from here on
   return env;
 }
 
@@ -50,10 +46,6 @@ export function storedTask(page, id) {
   return page.evaluate((i) => JSON.parse(localStorage.getItem('kelt_v2')).tasks.find((t) => t.id === i), id);
 }
 
-/** Texts of every toast shown since the page opened. */
-export function toasts(page) {
-  return page.evaluate(() => [...globalThis.__toastsSeen]);
-}
 
 /** Waits until the editor has closed. */
 export function closed(page) {

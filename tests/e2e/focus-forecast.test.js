@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { openPlanner, task, toasts } from './editor-fixture.js';
 import { pauseClock, shootAll, storedTasks } from './tools-fixture.js';
+import { cssColour } from './css-colour.js';
+import { HEADLINES } from '../../www/focus/forecast-logic.js';
 
 const b = useBrowser();
 const MONDAY = '2026-03-09';
@@ -83,8 +85,8 @@ test('a Monday shows the week: headline, a bar per day, overload badges and a su
   assert.deepEqual(view, {
     title: 'Focus Forecast',
     close: '×',
-    tone: 'Balanced week',
-    toneColour: 'rgb(239, 159, 39)',
+    tone: HEADLINES.balanced.text,
+    toneColour: await cssColour(page, HEADLINES.balanced.color),
     detail: '56% hard/dreaded · 17 tasks · 25h total',
     days: [
       ['Mon', '4h', '41%', '23%'], ['Tue', '9h', '100%', '53%'], ['Wed', '3h', '29%', '17%'], ['Thu', '3h', '35%', '12%'],

@@ -3,7 +3,7 @@
 /* global S, enterFocusMode, openFocusMode, startFocusOnTask, skipFocusSession, exitFocusMode */
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { forgetToasts, toasts as shownToasts, useBrowser } from './harness.js';
 
 const b = useBrowser({ sources: true });
 const CLOCK = '2026-03-04T09:00:00-05:00';
@@ -24,6 +24,7 @@ async function openFocus(tasks, opts = {}) {
   await r.page.waitForFunction(() => window.__bootTrace?.includes('revealed'), null, { polling: 50 });
   await r.page.clock.pauseAt((await r.page.evaluate(() => Date.now())) + 1000);
   await r.page.clock.runFor(1000);
+  await forgetToasts(r.page);
   return r;
 }
 
@@ -43,7 +44,7 @@ const view = (page) => page.evaluate(() => {
     scrollLocked: document.documentElement.classList.contains('focus-mode-open'),
   };
 });
-const toasts = (page) => page.$$eval('#toast-box .toast-msg', (els) => els.map((e) => e.textContent));
+const toasts = async (page) => (await shownToasts(page, { withKind: true })).map(([, msg]) => msg);
 const min = (m) => m * 60 * 1000;
 
 describe('entering focus mode', () => {

@@ -3,8 +3,9 @@
 /* global S, CFG, setPomoMode, skipTimer, toggleTimer */
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { forgetToasts, toasts as shownToasts, useBrowser } from './harness.js';
 import { withAudioProbe, audioLog, clearAudioLog } from './focus-sound-probe.js';
+import { cssColour } from './css-colour.js';
 
 const b = useBrowser();
 const CLOCK = '2026-03-04T09:00:00-05:00';
@@ -16,6 +17,7 @@ async function openTimer(opts = {}) {
   await r.page.waitForFunction(() => window.__bootTrace?.includes('revealed') && document.querySelector('#pomo-time .pomo-digit'), null, { polling: 50 });
   await r.page.clock.pauseAt((await r.page.evaluate(() => Date.now())) + 1000);
   await r.page.clock.runFor(1000);
+  await forgetToasts(r.page);
   return r;
 }
 
@@ -29,7 +31,7 @@ const shown = (page) => page.evaluate(() => ({
   card: document.getElementById('sb-pomo').className,
   play: document.getElementById('pomo-play').getAttribute('aria-label'),
 }));
-const toasts = (page) => page.$$eval('#toast-box .toast-msg', (els) => els.map((e) => e.textContent));
+const toasts = async (page) => (await shownToasts(page, { withKind: true })).map(([, msg]) => msg);
 
 /** Ends the focus session by skipping, then skips the break that follows back to focus. */
 async function skipRound(page) {
@@ -169,11 +171,14 @@ describe('sidebar timer sessions', () => {
     // ring settles on the colour.
     const settlesOn = (want) => page.waitForFunction(
       (w) => getComputedStyle(document.getElementById('pomo-ring-prog')).stroke === w, want, { timeout: 10_000 });
-    await settlesOn('rgb(201, 92, 92)');
+    // The theme's red, green and accent, as the page resolves them now.
+    const [red, green, accent] = await Promise.all(['var(--red)', 'var(--green)', 'var(--accent-2)'].map((v) => cssColour(page, v)));
+    assert.equal(new Set([red, green, accent]).size, 3, 'three colours a person can tell apart');
+    await settlesOn(red);
     await page.evaluate(() => setPomoMode('short'));
-    await settlesOn('rgb(106, 171, 94)');
+    await settlesOn(green);
     await page.evaluate(() => setPomoMode('work'));
-    await settlesOn('rgb(132, 179, 125)');
+    await settlesOn(accent);
   });
 
   test('a timer longer than 99 minutes shows every minute digit', async () => {

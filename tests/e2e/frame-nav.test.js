@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
+import { ZOOM_LEVELS } from '../../www/core/timeline.js';
 
 const b = useBrowser();
 const ONBOARDED = { kelt_onboarded: '1' };
@@ -81,7 +82,7 @@ test('a changed label slides in the direction of travel and settles after 280 ms
   assert.match(await page.locator('#period-label').getAttribute('class'), /period-right/);
 });
 
-test('zoom steps through 48, 64 and 96 px per hour and does nothing at either end', async () => {
+test('zoom steps through every zoom level in turn and does nothing at either end', async () => {
   const { page } = await openAt('2026-03-04T14:02:00-05:00');
   await page.evaluate(() => {
     window.__sounds = [];
@@ -91,12 +92,16 @@ test('zoom steps through 48, 64 and 96 px per hour and does nothing at either en
     zoomTimeline(d);
     return [H_PX, getComputedStyle(document.documentElement).getPropertyValue('--h-px').trim(), window.__sounds.length];
   }, d);
-  assert.deepEqual(await step(-1), [48, '48px', 1]);
-  assert.deepEqual(await step(-1), [48, '48px', 1], 'zooming out at 48 does nothing and plays nothing');
-  assert.deepEqual(await step(1), [64, '64px', 2]);
-  assert.deepEqual(await step(1), [96, '96px', 3]);
-  assert.deepEqual(await step(1), [96, '96px', 3], 'zooming in at 96 does nothing');
-  assert.deepEqual(await page.evaluate(() => window.__sounds), ['nav', 'nav', 'nav']);
+  const at = (px, sounds) => [px, `${px}px`, sounds];
+  const start = ZOOM_LEVELS.indexOf(await page.evaluate(() => H_PX));
+  assert.ok(start >= 0, 'the page starts on a zoom level');
+  let sounds = 0;
+  for (let i = start - 1; i >= 0; i--) assert.deepEqual(await step(-1), at(ZOOM_LEVELS[i], ++sounds), `out to ${ZOOM_LEVELS[i]}`);
+  assert.deepEqual(await step(-1), at(ZOOM_LEVELS[0], sounds), 'zooming out at the first level does nothing and plays nothing');
+  for (let i = 1; i < ZOOM_LEVELS.length; i++) assert.deepEqual(await step(1), at(ZOOM_LEVELS[i], ++sounds), `in to ${ZOOM_LEVELS[i]}`);
+  assert.deepEqual(await step(1), at(ZOOM_LEVELS.at(-1), sounds), 'zooming in at the last level does nothing');
+  assert.ok(sounds >= 2, 'there was somewhere to zoom to');
+  assert.deepEqual(await page.evaluate(() => window.__sounds), Array(sounds).fill('nav'));
 });
 
 test('the arrow keys in the someday view move the period and leave the someday list on screen', async () => {

@@ -67,6 +67,26 @@ export function useBrowser({ sources = false, ...serverOpts } = {}) {
         for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
       }, seed);
     }
+    // Every toast the page shows is recorded (text, and kind), so a slow machine cannot miss one
+    // that has already left.
+    await context.addInitScript(() => {
+      const texts = (globalThis.__toastsSeen = []);
+      const kinds = (globalThis.__toastKinds = []);
+      document.addEventListener('DOMContentLoaded', () => {
+        const box = document.getElementById('toast-box');
+        if (!box) return;
+        new MutationObserver((recs) => {
+          for (const r of recs) {
+            for (const n of r.addedNodes) {
+              if (n.nodeType !== 1) continue;
+              texts.push(n.textContent.trim());
+              const kind = ['err', 'success', 'warn'].find((k) => n.classList.contains(`toast-${k}`)) ?? 'info';
+              kinds.push([kind, n.querySelector('.toast-msg')?.textContent ?? n.textContent.trim()]);
+            }
+          }
+        }).observe(box, { childList: true });
+      });
+    });
     if (o.prepare) await o.prepare(context);
     const page = await context.newPage();
     // Generous limits: a loaded two-core machine can take many seconds to start a page.
@@ -82,4 +102,26 @@ export function useBrowser({ sources = false, ...serverOpts } = {}) {
   }
 
   return { open, get url() { return env.server.url; } };
+}
+
+/** Waits until the planner has booted and shows (the start-up's last step has run). */
+export function booted(page) {
+  return page.waitForFunction(() => window.__bootTrace?.includes('booted') && !document.body.classList.contains('app-booting'),
+    null, { polling: 50 });
+}
+
+/**
+ * Every toast shown since the page opened (or since `forgetToasts`): their texts, or with
+ * `withKind` pairs of kind ('err', 'success', 'warn', 'info') and message.
+ */
+export function toasts(page, { withKind = false } = {}) {
+  return page.evaluate((k) => [...(k ? globalThis.__toastKinds : globalThis.__toastsSeen)], withKind);
+}
+
+/** Forgets the toasts recorded so far (e.g. those of the start-up). */
+export function forgetToasts(page) {
+  return page.evaluate(() => {
+    globalThis.__toastsSeen.length = 0;
+    globalThis.__toastKinds.length = 0;
+  });
 }

@@ -5,6 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { stored } from './fake-shell.js';
+import { cssColour } from './css-colour.js';
+import { APPLECAL_DEFAULT_COLOUR } from '../../www/integrations/applecal-logic.js';
 import { DAY, clearToasts, importedFacts, openCalendarPage, openSettingsPanel, shellRecord, waitToast } from './calendar-shell.js';
 
 const b = useBrowser();
@@ -71,8 +73,8 @@ test('switching on imports, opens the picker with its first choice, and re-runs;
   await page.waitForSelector('#cfg-applecal-options:not([hidden]) .cal-pick-row');
   const rows = await page.$$eval('#cfg-applecal-list .cal-pick-row', (els) => els.map((el) => [el.querySelector('input').value,
     el.querySelector('input').checked, el.querySelector('.cal-name').textContent, getComputedStyle(el.querySelector('.cal-dot')).backgroundColor]));
-  const def = 'rgb(64, 128, 216)';
-  assert.deepEqual(rows, [['cal-work', true, 'Work', 'rgb(27, 173, 248)'], ['cal-home', true, 'Home', def], ['cal-x', true, EVIL_NAME, def],
+  const def = await cssColour(page, APPLECAL_DEFAULT_COLOUR);
+  assert.deepEqual(rows, [['cal-work', true, 'Work', await cssColour(page, '#1badf8')], ['cal-home', true, 'Home', def], ['cal-x', true, EVIL_NAME, def],
     ['cal-hol', false, 'US Holidays', def], ['cal-siri', false, 'Siri Suggestions', def]]);
   assert.deepEqual(JSON.parse(await stored(page, 'kelt_applecal_calids')), ['cal-work', 'cal-home', 'cal-x']);
 

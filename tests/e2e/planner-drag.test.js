@@ -3,7 +3,7 @@
 // to another day, the keyboard, and carrying a block between any two columns that carry a date.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { forgetToasts, toasts as shownToasts, useBrowser } from './harness.js';
 import { DAY, realisticDay } from './day-fixture.js';
 import { calls, openDay } from './day-helpers.js';
 
@@ -11,19 +11,14 @@ const b = useBrowser();
 
 const at = (h, m = 0) => h * 60 + m;
 
-/** Opens the day view and records every toast shown from then on. */
+/** Opens the day view; toasts() lists the messages shown from then on. */
 async function open(tasks, o) {
   const env = await openDay(b, tasks, o);
-  await env.page.evaluate(() => {
-    const seen = (globalThis.__toastsSeen = []);
-    new MutationObserver((recs) => {
-      for (const r of recs) for (const n of r.addedNodes) if (n.nodeType === 1) seen.push(n.querySelector('.toast-msg')?.textContent);
-    }).observe(document.getElementById('toast-box'), { childList: true });
-  });
+  await forgetToasts(env.page);
   return env;
 }
 
-const toasts = (page) => page.evaluate(() => [...globalThis.__toastsSeen]);
+const toasts = async (page) => (await shownToasts(page, { withKind: true })).map(([, msg]) => msg);
 const taskOf = (page, id) => page.evaluate((i) => structuredClone(S.tasks.find((t) => t.id === i)), id);
 
 /** A point on the day column (or another element) at a time of day, in screen pixels. */
@@ -406,9 +401,10 @@ describe('carrying a block to another column', () => {
         return hint && { date: hint.parentElement.dataset.date, transform: hint.style.transform, title: hint.textContent };
       })(),
     }));
+    const [hStart, hPx] = await page.evaluate(() => [H_START, H_PX]);
     assert.deepEqual(live, {
       dragging: true, id: 'prs', dimmed: true, copy: true,
-      hint: { date: '2026-03-05', transform: `translateY(${5 * 64}px)`, title: 'Review pull requests' },
+      hint: { date: '2026-03-05', transform: `translateY(${(11 - hStart) * hPx}px)`, title: 'Review pull requests' },
     });
     await page.mouse.up();
     const t = await taskOf(page, 'prs');

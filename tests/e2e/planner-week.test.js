@@ -115,8 +115,9 @@ test('the now line runs across today\'s column only, at the current time', async
   const lines = await page.$$eval('.week-now-line', (els) => els.map((e) => [e.closest('.week-col').dataset.date, parseFloat(e.style.top)]));
   assert.equal(lines.length, 1);
   assert.equal(lines[0][0], WED);
-  // 14:02 on the 6–23 grid at 64 px per hour.
-  assert.ok(Math.abs(lines[0][1] - ((14 + 2 / 60 - 6) * 64)) < 1.2, String(lines[0][1]));
+  // 14:02 on the grid, at the page's own start hour and zoom.
+  const [hStart, hPx] = await page.evaluate(() => [H_START, H_PX]);
+  assert.ok(Math.abs(lines[0][1] - ((14 + 2 / 60 - hStart) * hPx)) < 1.2, String(lines[0][1]));
 });
 
 test('the unscheduled strip holds this week\'s own tasks: done ones faded, aged ones marked', async () => {

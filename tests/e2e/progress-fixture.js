@@ -1,6 +1,9 @@
 // Shared set-up for the streak, rating, Recap and evening card tests: the planner on Monday
 // 14 December 2026 (New York) with stored tasks, tags, streak and ratings, time standing still.
+import { forgetToasts } from './harness.js';
 import { pauseClock } from './tools-fixture.js';
+
+export { toasts } from './harness.js';
 
 export const MON = '2026-12-14';
 export const CLOCK = '2026-12-14T14:00:00-05:00';
@@ -42,17 +45,10 @@ export async function openProgress(b, { tasks = [], tags = TAGS, streakRec, rati
   const env = await b.open({ storage: seed, clock, viewport, prepare });
   await env.page.waitForFunction(() => window.__bootTrace?.includes('booted') && !document.body.classList.contains('app-booting'));
   await pauseClock(env.page);
-  await env.page.evaluate(() => {
-    const seen = (globalThis.__toastsSeen = []);
-    new MutationObserver((recs) => {
-      for (const r of recs) for (const n of r.addedNodes) if (n.nodeType === 1) seen.push(n.textContent.trim());
-    }).observe(document.getElementById('toast-box'), { childList: true });
-  });
+  await forgetToasts(env.page); // toasts() lists those shown from here on
   return env;
 }
 
-/** Texts of every toast shown since the page opened. */
-export const toasts = (page) => page.evaluate(() => [...globalThis.__toastsSeen]);
 
 /** The stored streak record. */
 export const storedStreak = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('kelt_streak')));

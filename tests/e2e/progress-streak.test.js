@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { useBrowser } from './harness.js';
 import { shot } from './shots.js';
 import { settled, shootAll } from './tools-fixture.js';
+import { GRACE_CARD, graceCardLine, graceCardTexts } from '../../www/progress/streak-logic.js';
 import { MON, isOpen, openProgress, storedRatings, storedStreak, streak, task, toasts } from './progress-fixture.js';
 
 const b = useBrowser();
@@ -146,18 +147,13 @@ test('with fireworks off the card comes 400 ms after the day is done; unchecking
 
 // Thursday and Friday were missed with a streak of 4 (last credited Wednesday).
 const BROKEN = streak({ lastDate: '2026-12-09', count: 4, completedDays: ['2026-12-06', '2026-12-07', '2026-12-08', '2026-12-09'] });
-const GRACE = [
-  ['zed', 'decline', "Today's been a lot. Want to use a grace day?", 'Rest is part of the work. Your streak is safe — back tomorrow.', 'Aura'],
-  ['pip', 'use', "Today's been a lot. Want to use a grace day?", "Noted. Your streak lives another day. I'll tell the Pomodoro timer you said hi.", 'Pip'],
-  ['khaos', 'decline', 'YOUR STREAK IS IN DANGER. USE A GRACE DAY OR PERISH.', 'GRACE DAY ACTIVATED. YOUR STREAK SURVIVES. FOR NOW.', 'KHAOS'],
-  ['atlas', 'use', 'Rest is part of the process. Want to protect your streak today?', 'Noted. Rest is part of the work. Your streak is safe — back tomorrow.', 'Atlas'],
-  ['aura', 'decline', "Today's been a lot. Want to use a grace day?", 'Rest is part of the work. Your streak is safe — back tomorrow.', 'Aura'],
-  ['blair', 'use', "So we're not doing anything today? Fine. Grace day?", "Fine. I'll let it slide. But only because I'm contractually obligated.", 'Blair'],
-];
+// [chosen personality, the button pressed]; 'zed' is no personality, so the card speaks as the fallback.
+const GRACE = [['zed', 'decline'], ['pip', 'use'], ['khaos', 'decline'], ['atlas', 'use'], ['aura', 'decline'], ['blair', 'use']];
 
 test('a broken streak brings the grace card in the chosen voice two seconds after start; each button does its part', async () => {
   const { page, errors } = await openProgress(b, { tasks: WORKWEEK, streakRec: BROKEN, cfg: { personality: GRACE[0][0] } });
-  for (const [i, [personality, answer, question, confirmation, name]] of GRACE.entries()) {
+  for (const [i, [personality, answer]] of GRACE.entries()) {
+    const { question, confirmation, signature } = graceCardTexts(personality);
     if (i) {
       // The same break again, in another voice.
       await page.evaluate(([p, rec]) => {
@@ -177,8 +173,8 @@ test('a broken streak brings the grace card in the chosen voice two seconds afte
       return [...ov.querySelectorAll('.gc-icon, .gc-title, .gc-question, .gc-line, button, .gc-sign')]
         .map((e) => e.getAttribute('aria-label') || e.textContent);
     });
-    assert.deepEqual(card, ['🛡', 'Streak Protection', question, '1 grace day remaining this month · 4 day streak',
-      'Use Grace Day', "I'll still complete something", `— ${name}`], personality);
+    assert.deepEqual(card, [GRACE_CARD.icon, GRACE_CARD.title, question, graceCardLine(1, BROKEN.count),
+      GRACE_CARD.use, GRACE_CARD.decline, signature], personality);
     await page.evaluate(() => checkAndUpdateStreak());
     await page.clock.runFor(2100);
     assert.equal(await page.locator('#grace-overlay').count(), 1, `${personality}: one card at a time`);
@@ -191,7 +187,7 @@ test('a broken streak brings the grace card in the chosen voice two seconds afte
       assert.equal((await toasts(page)).at(-1), confirmation, personality);
       assert.deepEqual(rec, { ...BROKEN, lastDate: '2026-12-13', graceDates: ['2026-12-13'], graceMonth: '2026-12', graceDaysUsed: 1 }, personality);
     } else {
-      assert.equal((await toasts(page)).at(-1), "Let's do this.", personality);
+      assert.equal((await toasts(page)).at(-1), GRACE_CARD.declineToast, personality);
       assert.deepEqual(rec, BROKEN, `${personality}: nothing changed`);
     }
   }

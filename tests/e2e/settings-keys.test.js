@@ -2,13 +2,9 @@
 // focus ring over time blocks.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { booted, useBrowser } from './harness.js';
 
 const b = useBrowser();
-
-async function booted(page) {
-  await page.waitForFunction(() => typeof globalThis.openHelp === 'function' && !document.body.classList.contains('app-booting'));
-}
 
 /** Replaces page functions by recorders (the key handler looks them up by name on every key). */
 function spy(page, names) {

@@ -1,13 +1,9 @@
 // The settings panel: filling, previews and cancel, saving with its fallbacks, navigation.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { booted, useBrowser } from './harness.js';
 
 const b = useBrowser();
-
-async function booted(page) {
-  await page.waitForFunction(() => typeof globalThis.openSettings === 'function' && !document.body.classList.contains('app-booting'));
-}
 
 async function openPanel(o = {}) {
   const r = await b.open(o);

@@ -1,14 +1,11 @@
 // Themes, fonts and the help dialog in the page.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser } from './harness.js';
+import { booted, useBrowser } from './harness.js';
 import { installFakeShell, shellRecord } from './fake-shell.js';
+import { DEFAULT_KEYS, FIXED_KEYS } from '../../www/settings/keys.js';
 
 const b = useBrowser();
-
-async function booted(page) {
-  await page.waitForFunction(() => typeof globalThis.openHelp === 'function' && !document.body.classList.contains('app-booting'));
-}
 
 describe('themes and fonts', () => {
   test('a stored theme is applied at start with every property, status colours and one card-style class', async () => {
@@ -105,10 +102,10 @@ describe('the help dialog', () => {
     await page.click('#help-tabs [data-tab="shortcuts"]');
     const rows = await page.evaluate(() => [...document.querySelectorAll('#help-shortcuts .sc-row')].map((r) =>
       [r.querySelector('.sc-label').textContent, r.querySelector('.key-cap').textContent, !!r.querySelector('.sc-edit')]));
+    // Every rebindable shortcut with its cap and an edit button, in the handler's order; then the fixed ones.
     assert.deepEqual(rows, [
-      ['New Task', 'N', true], ['Go to Today', 'T', true], ['Day View', 'D', true], ['Week View', 'W', true],
-      ['Month View', 'M', true], ['Toggle Timer', 'Space', true], ['Show Shortcuts', '?', true],
-      ['Navigate Back', '←', false], ['Navigate Forward', '→', false], ['Undo Last Action', 'Ctrl+Z', false], ['Close Modal', 'Esc', false],
+      ...Object.values(DEFAULT_KEYS).map((k) => [k.label, k.display, true]),
+      ...FIXED_KEYS.map((k) => [k.label, k.display, false]),
     ]);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.querySelector('#help-overlay.open'));

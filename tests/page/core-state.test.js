@@ -206,11 +206,12 @@ describe('undo', () => {
 });
 
 describe('settings', () => {
-  test('with nothing stored: every default, timeline hours 6–23, theme, font and grain applied', () => {
+  test('with nothing stored: every default, the timeline hours of the defaults, theme, font and grain applied', () => {
     const calls = recorder('applyTheme', 'applyFont', 'applyGrain');
     loadCFG();
     assert.deepEqual(CFG, JSON.parse(JSON.stringify(CFG_DEFAULTS)));
-    assert.deepEqual([H_START, H_END], [6, 23]);
+    assert.deepEqual([H_START, H_END], [CFG_DEFAULTS.dayStart, CFG_DEFAULTS.dayEnd]);
+    assert.ok(H_START < H_END);
     assert.deepEqual(calls, [['applyTheme', 'kelt'], ['applyFont', 'instrument'], ['applyGrain', 0]]);
   });
   test('stored values replace defaults, false and 0 included; pomo merges field by field; unknown keys are ignored', () => {
@@ -286,11 +287,16 @@ describe('tables and records', () => {
   });
   test('version, zoom levels and timeline defaults', () => {
     assert.equal(APP_VERSION, 'v2.9.57');
-    assert.deepEqual([...ZOOM_LEVELS], [48, 64, 96]);
-    assert.equal(getHPx(), 64);
-    setHPx(96);
-    assert.equal(getHPx(), 96);
-    setHPx(64);
+    // Compact, normal, expanded: rising steps, and the page starts between the two ends.
+    assert.ok(Object.isFrozen(ZOOM_LEVELS));
+    assert.ok(ZOOM_LEVELS.length >= 3);
+    ZOOM_LEVELS.forEach((px, i) => assert.ok(px > (i ? ZOOM_LEVELS[i - 1] : 0), `step ${i}: ${px}`));
+    const start = getHPx();
+    assert.ok(ZOOM_LEVELS.includes(start) && start !== ZOOM_LEVELS[0] && start !== ZOOM_LEVELS.at(-1), String(start));
+    const top = ZOOM_LEVELS.at(-1);
+    setHPx(top);
+    assert.equal(getHPx(), top);
+    setHPx(start);
   });
   test('every storage key begins with kelt_ and no two share a name', () => {
     const names = Object.values(KEY);

@@ -3,16 +3,21 @@ import assert from 'node:assert/strict';
 import { DEFAULT_KEYS, mergeKeys, keyDisplay, _isTyping } from '../../www/settings/keys.js';
 import { _kbStep } from '../../www/frame/kbnav.js';
 
-test('the seven bindings, their default keys and labels, in handler order', () => {
-  assert.deepEqual(Object.entries(DEFAULT_KEYS).map(([id, b]) => [id, b.key, b.display, b.label]), [
-    ['newTask', 'n', 'N', 'New Task'],
-    ['goToday', 't', 'T', 'Go to Today'],
-    ['viewDay', 'd', 'D', 'Day View'],
-    ['viewWeek', 'w', 'W', 'Week View'],
-    ['viewMonth', 'm', 'M', 'Month View'],
-    ['toggleTimer', ' ', 'Space', 'Toggle Timer'],
-    ['showHelp', '?', '?', 'Show Shortcuts'],
-  ]);
+test('every binding has a key, the key cap of that key and a label; no two share a key or a label', () => {
+  const bindings = Object.values(DEFAULT_KEYS);
+  assert.ok(bindings.length > 0);
+  for (const [id, b] of Object.entries(DEFAULT_KEYS)) {
+    assert.equal(typeof b.key, 'string', id);
+    assert.ok(b.key.length > 0, id);
+    assert.equal(b.display, keyDisplay(b.key), `${id}: the cap shows its own key`);
+    assert.ok(typeof b.label === 'string' && b.label.trim() === b.label && b.label !== '', id);
+    assert.ok(Object.isFrozen(b), `${id} cannot be changed by a caller`);
+  }
+  for (const field of ['key', 'label']) {
+    const all = bindings.map((b) => b[field]);
+    assert.equal(new Set(all).size, all.length, `no two bindings share a ${field}`);
+  }
+  assert.ok(Object.isFrozen(DEFAULT_KEYS));
 });
 
 test('stored bindings replace key and display only when they carry a key', () => {

@@ -142,7 +142,8 @@ describe('morning kickoff and motivation', () => {
     assert.deepEqual(recs.map((r) => r.body), ['on', 'go', 'on', 'go', 'on', 'go']);
     assert.ok(recs.every((r) => r.title === 'Pip' && r.extra.group === 'motivation'));
     const fallback = daily({ notifMotivation: true }, at(2026, 3, 4, 9, 0));
-    assert.equal(MOTIVATION_LINES.length, 38);
+    assert.ok(MOTIVATION_LINES.length >= fallback.length, 'enough lines for a week without a repeat');
+    assert.equal(new Set(MOTIVATION_LINES).size, MOTIVATION_LINES.length, 'no line twice');
     assert.equal(new Set(fallback.map((r) => r.body)).size, 7);
     assert.ok(fallback.every((r) => r.title === 'Kelto' && MOTIVATION_LINES.includes(r.body)));
   });

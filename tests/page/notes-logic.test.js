@@ -71,7 +71,8 @@ test('counts, reading times and folder names', () => {
   const folders = [{ id: 'f1', name: 'Work' }];
   const names = [[null, 'Notes'], ['', 'All Notes'], ['f1', 'Work'], ['gone', 'Notes']];
   for (const [id, want] of names) assert.equal(folderName(folders, id), want, String(id));
-  assert.deepEqual([0, 7, 8, 9].map(nextFolderColor), [NOTE_COLORS[0], NOTE_COLORS[7], NOTE_COLORS[0], NOTE_COLORS[1]]);
+  const n = NOTE_COLORS.length;
+  assert.deepEqual([0, n - 1, n, n + 1].map(nextFolderColor), [NOTE_COLORS[0], NOTE_COLORS[n - 1], NOTE_COLORS[0], NOTE_COLORS[1]], 'the colours go round');
   assert.equal(PAGE_COLORS.length, 10);
 });
 

@@ -69,23 +69,24 @@ test('deleted tasks and deleted pages are never found, in text or tag mode', () 
 });
 
 test('a "#" query picks the tag by exact name, then by prefix, then by substring, and scores only items carrying it', () => {
+  // Every item carrying the picked tag scores the same, whatever its title says; nothing else scores.
+  const W = ['task:tw:3', 'note:pw:3'];
   const cases = [
-    ['#wo', TAGS, 'w'],
-    ['#work', TAGS, 'w'],
-    ['#WORK ', TAGS, 'w'],
-    ['#work', [{ id: 'w2', name: 'Working' }, { id: 'w', name: 'work' }], 'w'],
-    ['#ome', TAGS, 'hw'],
-    ['#  plan', TAGS, 'pl'],
-    ['#zzz', TAGS, null],
-    ['#', TAGS, null],
+    ['#wo', TAGS, 'w', W],
+    ['#work', TAGS, 'w', W],
+    ['#WORK ', TAGS, 'w', W],
+    ['#work', [{ id: 'w2', name: 'Working' }, { id: 'w', name: 'work' }], 'w', W],
+    ['#ome', TAGS, 'hw', ['task:thw:3']],
+    ['#  plan', TAGS, 'pl', []],
+    ['#zzz', TAGS, null, []],
+    ['#', TAGS, null, []],
   ];
   const data = { tasks: [task('tw', { tags: ['w'] }), task('thw', { title: 'work', tags: ['hw'] })], pages: [page('pw', { tags: ['w'] })] };
-  for (const [q, tags, want] of cases) {
+  for (const [q, tags, want, hits] of cases) {
     const r = rankSearch(q, { ...data, tags });
     assert.equal(r.tag?.id ?? null, want, q);
     assert.equal(r.tagMode, true);
-    if (want === 'w') assert.deepEqual(found(r), ['task:tw:3', 'note:pw:3'], q);
-    if (want === null) assert.deepEqual(r.hits, [], q);
+    assert.deepEqual(found(r), hits, q);
   }
   assert.equal(findFilterTag(TAGS, ''), null);
 });

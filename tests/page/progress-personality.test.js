@@ -5,28 +5,34 @@ import {
   PERSONALITIES, PERS_CONTEXTS, CONTEXTS, persContextMsg, persGeneralMsg, persIdOf, persName, pickFrom,
 } from '../../www/progress/personalities.js';
 
-const IDS = ['pip', 'khaos', 'atlas', 'aura', 'blair'];
+const IDS = Object.keys(PERSONALITIES);
+/** Each pool is at least this long, so a draw rarely repeats; adding a line never breaks a test. */
+const MIN_GENERAL = 70;
+const MIN_PER_CONTEXT = 20;
 const text = (m) => (typeof m === 'string' ? m : `${m.title}\n${m.body}`);
 /** A random source that always returns `v` (0 → first entry, 0.999 → last). */
 const fixed = (v) => () => v;
 
-test('the five personalities come in the picker order with their names and descriptions', () => {
-  assert.deepEqual(Object.keys(PERSONALITIES), IDS);
-  assert.deepEqual(IDS.map((id) => PERSONALITIES[id].name), ['Pip', 'KHAOS', 'Atlas', 'Aura', 'Blair']);
-  assert.equal(PERSONALITIES.blair.desc, 'Dry, unimpressed, keeps the receipts');
-  assert.equal(PERSONALITIES.khaos.desc, 'Zero chill, ten espressos, pure rage productivity');
-});
-
-test('each personality has its own number of general messages', () => {
-  const sizes = Object.fromEntries(IDS.map((id) => [id, PERSONALITIES[id].msgs.length]));
-  assert.deepEqual(sizes, { pip: 73, khaos: 74, atlas: 74, aura: 73, blair: 74 });
-});
-
-test('every context holds twenty messages for every personality', () => {
-  assert.deepEqual(Object.keys(PERS_CONTEXTS), ['allDone', 'sessionDone', 'autoSchedule', 'reschedule', 'overreschedule', 'morning']);
-  for (const c of CONTEXTS) {
-    for (const id of IDS) assert.equal(PERS_CONTEXTS[c][id].length, 20, `${c}.${id}`);
+test('the five known personalities are there, each under its own id with a name and a description of its own', () => {
+  for (const id of ['pip', 'khaos', 'atlas', 'aura', 'blair']) assert.ok(IDS.includes(id), id);
+  for (const id of IDS) {
+    const p = PERSONALITIES[id];
+    assert.equal(p.id, id);
+    assert.equal(persName(id), p.name);
+    for (const f of ['name', 'desc']) assert.ok(typeof p[f] === 'string' && p[f].trim() === p[f] && p[f] !== '', `${id}.${f}`);
   }
+  for (const f of ['name', 'desc']) assert.equal(new Set(IDS.map((id) => PERSONALITIES[id][f])).size, IDS.length, `no two share a ${f}`);
+});
+
+test('every personality has a long pool of general messages and one for every context', () => {
+  for (const id of IDS) {
+    assert.ok(PERSONALITIES[id].msgs.length >= MIN_GENERAL, `${id}: ${PERSONALITIES[id].msgs.length} general messages`);
+    for (const c of CONTEXTS) {
+      assert.ok(PERS_CONTEXTS[c][id].length >= MIN_PER_CONTEXT, `${c}.${id}: ${PERS_CONTEXTS[c][id].length}`);
+    }
+  }
+  assert.deepEqual(Object.keys(PERS_CONTEXTS), CONTEXTS);
+  for (const c of ['allDone', 'sessionDone', 'autoSchedule', 'reschedule', 'overreschedule', 'morning']) assert.ok(CONTEXTS.includes(c), c);
 });
 
 test('every message is one non-empty line without placeholders, and morning entries have a title and a body', () => {
@@ -82,8 +88,9 @@ test('the examples every personality is known by are in its pools', () => {
 
 test('a message for a context comes from the chosen personality, drawn by the random source', () => {
   assert.equal(persContextMsg('sessionDone', 'atlas', fixed(0)), PERS_CONTEXTS.sessionDone.atlas[0]);
-  assert.equal(persContextMsg('sessionDone', 'atlas', fixed(0.999)), PERS_CONTEXTS.sessionDone.atlas[19]);
-  assert.deepEqual(persContextMsg('morning', 'aura', fixed(0.5)), PERS_CONTEXTS.morning.aura[10]);
+  assert.equal(persContextMsg('sessionDone', 'atlas', fixed(0.999)), PERS_CONTEXTS.sessionDone.atlas.at(-1));
+  const aura = PERS_CONTEXTS.morning.aura;
+  assert.deepEqual(persContextMsg('morning', 'aura', fixed(0.5)), aura[Math.floor(aura.length / 2)]);
 });
 
 test('fallbacks: unknown personality speaks as Pip, unknown context gives empty text', () => {

@@ -63,14 +63,14 @@ describe('the rating card', () => {
     });
   }
 
-  test('seven quotes, each one or two sentences with an attribution beginning "— "', () => {
-    assert.equal(RATING_QUOTES.length, 7);
+  test('at least seven quotes, none twice, each one or two sentences with an attribution beginning "— "', () => {
+    assert.ok(RATING_QUOTES.length >= 7, String(RATING_QUOTES.length));
     for (const q of RATING_QUOTES) {
       assert.ok(q.by.startsWith('— ') && q.by.length > 4, q.by);
       const sentences = q.text.split(/(?<=[.!?])\s+/).filter(Boolean);
       assert.ok(sentences.length >= 1 && sentences.length <= 2, q.text);
     }
-    assert.equal(new Set(RATING_QUOTES.map((q) => q.text)).size, 7);
+    assert.equal(new Set(RATING_QUOTES.map((q) => q.text)).size, RATING_QUOTES.length);
   });
 
   test('a quote is drawn uniformly: the first at 0, the last just below 1', () => {

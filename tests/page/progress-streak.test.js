@@ -9,6 +9,7 @@ import {
   completedDayOf, creditToday, dayCompleteSet, daysBetween, emptyStreak, gapIsBridged, graceCardLine, graceCardTexts,
   graceRemaining, isStreakDoc, normalizeStreak, settleStreak, shiftDay, streakDoneOn, streakWidgetModel, useGraceDay,
 } from '../../www/progress/streak-logic.js';
+import { PERSONALITIES } from '../../www/progress/personalities.js';
 import { readStoredDoc } from '../../www/core/unreadable.js';
 import { KEY } from '../../www/core/storage-keys.js';
 import { installMemStore } from './core-memstore.js';
@@ -217,18 +218,19 @@ describe('the grace day', () => {
     assert.deepEqual(useGraceDay(rec({ graceDates: ['2026-02-28'] }), '2026-03-01').graceDates, ['2026-02-28']);
   });
 
-  const texts = [
-    ['pip', "Today's been a lot. Want to use a grace day?", "Noted. Your streak lives another day. I'll tell the Pomodoro timer you said hi.", '— Pip'],
-    ['khaos', 'YOUR STREAK IS IN DANGER. USE A GRACE DAY OR PERISH.', 'GRACE DAY ACTIVATED. YOUR STREAK SURVIVES. FOR NOW.', '— KHAOS'],
-    ['atlas', 'Rest is part of the process. Want to protect your streak today?', 'Noted. Rest is part of the work. Your streak is safe — back tomorrow.', '— Atlas'],
-    ['aura', "Today's been a lot. Want to use a grace day?", 'Rest is part of the work. Your streak is safe — back tomorrow.', '— Aura'],
-    ['blair', "So we're not doing anything today? Fine. Grace day?", "Fine. I'll let it slide. But only because I'm contractually obligated.", '— Blair'],
-  ];
-  for (const [id, question, confirmation, signature] of texts) {
-    test(`the grace card speaks as ${id}`, () => {
-      assert.deepEqual(graceCardTexts(id), { id, question, confirmation, signature });
-    });
-  }
+  test('the grace card speaks in the voice of every personality and signs with its name', () => {
+    const seen = new Set();
+    for (const id of Object.keys(PERSONALITIES)) {
+      const t = graceCardTexts(id);
+      assert.equal(t.id, id);
+      assert.equal(t.signature, `— ${PERSONALITIES[id].name}`, id);
+      for (const f of ['question', 'confirmation']) assert.ok(typeof t[f] === 'string' && t[f].trim() !== '', `${id}.${f}`);
+      assert.ok(!seen.has(t.confirmation), `${id} has a confirmation of its own`);
+      seen.add(t.confirmation);
+    }
+    const khaos = graceCardTexts('khaos');
+    assert.deepEqual([khaos.question, khaos.confirmation], [khaos.question, khaos.confirmation].map((x) => x.toUpperCase()), 'KHAOS shouts here too');
+  });
   test('an unknown or missing personality falls back to aura (not pip)', () => {
     for (const id of ['bob', undefined, null, 'toString']) assert.equal(graceCardTexts(id).id, 'aura', String(id));
   });

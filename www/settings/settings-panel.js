@@ -32,6 +32,8 @@ const SHORTCUTS_DELAY_MS = 180;
 let _s = null;
 let _trackTimer = null;
 let _navLock = null;
+/** Where the navigation item's scroll ends (scrollTop). */
+let _navTarget = 0;
 
 // ---- opening and closing -------------------------------------------------------------------
 
@@ -73,7 +75,9 @@ export function openSettings(_sourceEl) {
   switchMode('settings');
   requestAnimationFrame(() => {
     for (const seg of $$('.cfg-seg', view)) updateSliderPill(seg, true);
-    if (scroll) scroll.scrollTop = 0;
+    // The panel opens at its top, unless a navigation item was already chosen (a busy page can
+    // draw this frame after the user's first click).
+    if (scroll && !_navLock) scroll.scrollTop = 0;
   });
 }
 
@@ -198,6 +202,7 @@ export function cfgNavTo(btn) {
   const target = Math.max(0, Math.min(top, scroll.scrollHeight - scroll.clientHeight));
   if (Math.abs(target - scroll.scrollTop) < 1) return;
   _navLock = id;
+  _navTarget = target;
   setTimeout(() => { if (_navLock === id) _navLock = null; }, 1200);
   scroll.scrollTo({ top, behavior: 'smooth' });
 }
@@ -208,9 +213,11 @@ function _onPanelScroll() {
     const scroll = byId('cfg-scroll');
     if (!scroll) return;
     if (_navLock) {
-      // The scroll a navigation item started has settled on its section.
+      const settled = Math.abs(scroll.scrollTop - _navTarget) < 2;
       _navLock = null;
-      return;
+      // The scroll a navigation item started has settled on its section (which keeps its mark even
+      // where it cannot reach the top); a scroll of the user's own after it marks what is in view.
+      if (settled) return;
     }
     const top = scroll.getBoundingClientRect().top;
     let current = CFG_SECTIONS[0][0];
