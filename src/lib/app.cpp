@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "applecal.h"
 #include "autostart.h"
@@ -15,7 +16,9 @@
 #include "credentials.h"
 #include "deeplink.h"
 #include "backups.h"
+#include "data_problem.h"
 #include "filestore.h"
+#include "instance.h"
 #include "http.h"
 #include "opener.h"
 #include "renderer.h"
@@ -69,8 +72,10 @@ App::App(Context context)
                      static_cast<App*>(data)->theme_settings_.reset(follow_system_theme());
                    }),
                    this);
-  // SIGTERM and SIGINT end the event loop normally, so the web view's processes shut down cleanly.
-  for (int signal : {SIGTERM, SIGINT}) {
+  // SIGTERM, SIGINT and SIGHUP (the terminal or the session going away) end the event loop
+  // normally: the page hands over what it holds, the store flushes and the web view's processes
+  // shut down cleanly.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     signal_sources_.push_back(g_unix_signal_add(
         signal,
         [](gpointer data) -> gboolean {
@@ -83,6 +88,7 @@ App::App(Context context)
   // instance) brings the window back, since desktops without a tray offer no other way to it.
   g_signal_connect(gtk_app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                      auto* app = static_cast<App*>(data);
+                     if (!app->running_) return;
                      bool existed = app->main_window_ != nullptr;
                      if (auto made = app->ensure_main_window(); !made) return app->stop_with(made.error());
                      if (existed) app->show_main_window();
@@ -92,6 +98,7 @@ App::App(Context context)
   g_signal_connect(gtk_app_.get(), "open",
                    G_CALLBACK(+[](GApplication*, GFile** files, int count, const char*, gpointer data) {
                      auto* app = static_cast<App*>(data);
+                     if (!app->running_) return;
                      if (auto made = app->ensure_main_window(); !made) return app->stop_with(made.error());
                      std::vector<std::string> uris;
                      for (int i = 0; i < count; ++i) {
@@ -101,6 +108,21 @@ App::App(Context context)
                      if (app->open_handler_) app->open_handler_(*app, uris);
                    }),
                    this);
+  // Closing the window leaves Kelto in the tray only where a tray host shows it (a
+  // StatusNotifierWatcher on the session bus); elsewhere (GNOME without the extension) it would
+  // run on invisibly, so closing quits after the page has handed over its last edits.
+  tray_host_watch_ = g_bus_watch_name(
+      G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, gpointer data) { static_cast<App*>(data)->tray_host_ = true; },
+      [](GDBusConnection*, const char*, gpointer data) { static_cast<App*>(data)->tray_host_ = false; }, this,
+      nullptr);
+  // At the end of the session the session manager asks first (query-end): logging out waits while
+  // the page hands over what it holds and the store writes it.
+  g_object_set(gtk_app_.get(), "register-session", TRUE, nullptr);
+  g_signal_connect(gtk_app_.get(), "query-end", G_CALLBACK(+[](GtkApplication*, gpointer data) {
+                     static_cast<App*>(data)->store_before_session_end();
+                   }),
+                   this);
   g_signal_connect(gtk_app_.get(), "shutdown", G_CALLBACK(+[](GApplication*, gpointer data) {
                      static_cast<App*>(data)->main_window_.reset();
                    }),
@@ -108,6 +130,7 @@ App::App(Context context)
 }
 
 App::~App() {
+  if (tray_host_watch_) g_bus_unwatch_name(tray_host_watch_);
   for (guint source : signal_sources_) g_source_remove(source);
   if (quit_timeout_) g_source_remove(quit_timeout_);
   if (quit_cancel_) g_cancellable_cancel(quit_cancel_.get());
@@ -165,6 +188,32 @@ void App::quit(int status) {
       this);
 }
 
+void App::store_before_session_end() {
+  WebKitWebView* view = main_window_ ? main_window_->web_view() : nullptr;
+  if (!view) {
+    if (store_) store_->flush();
+    return;
+  }
+  guint cookie = gtk_application_inhibit(gtk_app_.get(), main_window_->gtk_window(), GTK_APPLICATION_INHIBIT_LOGOUT,
+                                         "Saving your planner");
+  struct Pending {
+    App* app;
+    guint cookie;
+  };
+  webkit_web_view_call_async_javascript_function(
+      view, kBeforeQuit, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (error) std::fprintf(stderr, "Kelto: the page could not store before the session ended: %s\n", error->message);
+        if (pending->app->store_) pending->app->store_->flush();
+        if (pending->cookie) gtk_application_uninhibit(pending->app->gtk_app_.get(), pending->cookie);
+      },
+      new Pending{this, cookie});
+}
+
 void App::stop_with(const std::string& error) {
   std::fprintf(stderr, "error while running Kelto: %s\n", error.c_str());
   quit(kRunFailureStatus);
@@ -175,6 +224,11 @@ Result<void> App::ensure_main_window() {
   auto window = MainWindow::create(gtk_app_.get(), context_, bridge_, store_);
   if (!window) return fail("cannot create the window `" + context_.window.label + "`: " + window.error());
   main_window_ = std::move(window).value();
+  main_window_->set_close_handler([this] {
+    if (tray_host_) return main_window_->hide();
+    std::fprintf(stderr, "Kelto: no tray to keep running in; closing the window quits\n");
+    quit(0);
+  });
   for (auto& [name, step] : setup_steps_) {
     if (auto done = step(*this); !done) return fail("setup (" + name + "): " + done.error());
   }
@@ -183,10 +237,18 @@ Result<void> App::ensure_main_window() {
   return {};
 }
 
+Result<bool> App::register_instance() {
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(G_APPLICATION(gtk_app_.get()), nullptr, &error))
+    return fail(std::string("cannot register the application: ") + (error ? error->message : "unknown error"));
+  return static_cast<bool>(g_application_get_is_remote(G_APPLICATION(gtk_app_.get())));
+}
+
 int App::run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  running_ = true;
   int status = g_application_run(G_APPLICATION(gtk_app_.get()), static_cast<int>(args.size()), argv.data());
   return exit_status_set_ ? exit_status_ : status;
 }
@@ -216,20 +278,18 @@ int run(int argc, char** argv) {
     return kContextFailureStatus;
   }
   std::vector<std::string> args = context->options.passthrough;
+  const bool has_links = args.size() > 1;
+  const bool hidden = context->options.hidden;
+  const DataPaths paths = context->paths;
 
   // WebKit reads its rendering path from the environment when it starts; it is set here, while the
   // process still has one thread.
   apply_render_path();
 
-  // The page's `kelt_` keys, read before the window exists: the page receives them at document
-  // start. Declared before the application, so it outlives it.
-  auto opened = FileStore::open(context->paths.store_dir);
-  if (!opened) {
-    std::fprintf(stderr, "Kelto: failed to create the application context: cannot read the stored data: %s\n",
-                 opened.error().c_str());
-    return kContextFailureStatus;
-  }
-  std::unique_ptr<FileStore> store = std::move(opened).value();
+  // Declared before the application, so they outlive it: the page's `kelt_` keys (read before the
+  // window exists: the page receives them at document start) and the data folder's lock.
+  std::unique_ptr<FileStore> store;
+  std::optional<DataFolderLock> lock;
 
   // 2. The application (GTK adds no menu of its own to a window without a menu bar).
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -237,6 +297,48 @@ int run(int argc, char** argv) {
     return kRunFailureStatus;
   }
   App app(std::move(context).value());
+
+  // Which launch owns the data folder is settled before anything in it is opened: a second launch
+  // hands its links to the running one and touches nothing.
+  auto remote = app.register_instance();
+  if (!remote) {
+    std::fprintf(stderr, "error while running Kelto: %s\n", remote.error().c_str());
+    return kRunFailureStatus;
+  }
+  // A data folder or store that cannot be read stops start-up with a dialog that says what and
+  // where (started from the menu or at login, nobody sees standard error); nothing is overwritten.
+  auto stop_for_data = [&](const std::string& error) {
+    std::fprintf(stderr, "Kelto: failed to create the application context: %s\n", error.c_str());
+    show_data_problem(DataProblem{error, paths.data_dir, paths.backups_dir});
+    return kContextFailureStatus;
+  };
+  if (!*remote) {
+    if (auto made = make_data_folders(paths); !made) return stop_for_data(made.error());
+    auto taken = DataFolderLock::take(paths.data_dir);
+    if (taken) {
+      lock.emplace(std::move(taken).value());
+    } else if (!DataFolderLock::held_elsewhere(taken.error())) {
+      return stop_for_data(taken.error());
+    }
+  }
+  switch (launch_role(*remote, lock.has_value(), has_links, hidden)) {
+    case LaunchRole::kHandOver:
+      return app.run(args);
+    case LaunchRole::kLeaveAlone:
+      return 0;
+    case LaunchRole::kLockedOut:
+      std::fprintf(stderr,
+                   "Kelto is already running with the data folder %s, and without a session bus this launch "
+                   "cannot reach it: nothing was handed over\n",
+                   paths.data_dir.c_str());
+      return kRunFailureStatus;
+    case LaunchRole::kPrimary:
+      break;
+  }
+
+  auto opened = FileStore::open(paths.store_dir);
+  if (!opened) return stop_for_data(opened.error());
+  store = std::move(opened).value();
 
   // 3. Services: the updater, the browser opener. (The deep-link receiver is the application's `open`.)
   register_updater_commands(app.bridge(), app.context().deploy);

@@ -52,11 +52,19 @@ class App {
   /// quit while it answers ends the loop at once.
   void quit(int status = 0);
 
+  /// Registers with the session bus before anything else is opened: true when another instance is
+  /// already the primary one (a later `run` hands it the links). Without a bus every launch counts
+  /// as primary here; the data folder's lock decides (instance.h).
+  Result<bool> register_instance();
+
   /// Runs the application with these arguments (argv[0] first) and returns the exit status.
   int run(const std::vector<std::string>& args);
 
  private:
   Result<void> ensure_main_window();
+  /// The session is ending: the page hands over what it holds, the store writes it, and logging
+  /// out waits for that (an inhibitor held until then).
+  void store_before_session_end();
   void stop_with(const std::string& error);
 
   Context context_;
@@ -71,6 +79,9 @@ class App {
   int exit_status_ = 0;
   bool exit_status_set_ = false;
   bool quitting_ = false;
+  bool running_ = false;
+  bool tray_host_ = false;  // a StatusNotifierWatcher is on the session bus: the tray can be shown
+  unsigned int tray_host_watch_ = 0;  // `run` has started: launches handed over before that are not served
   unsigned int quit_timeout_ = 0;
   GRef<GCancellable> quit_cancel_;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -132,7 +133,7 @@ int poll_timeout_ms(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
-// Starts argv[0] (searched on PATH) in a process group of its own and collects both output streams
+// Starts argv[0] (an absolute path) in a process group of its own and collects both output streams
 // until it exits. Past the limits the whole group is killed, so no process it started keeps running
 // or keeps the pipes open.
 Result<ProcessOutput> run_process(const std::vector<std::string>& args, const RunLimits& limits) {
@@ -155,7 +156,7 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& args, const Ru
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) return fail(std::strerror(rc));
@@ -240,7 +241,10 @@ std::string fetch_events_script(DayWindow window) {
 }
 
 Result<std::string> run_osascript(const std::string& script, const RunLimits& limits) {
-  auto run = run_process({"osascript", "-e", script}, limits);
+  const char* path = std::getenv("PATH");
+  auto program = find_osascript(path ? path : "");
+  if (!program) return fail("Failed to run osascript: " + std::string(std::strerror(ENOENT)));
+  auto run = run_process({*program, "-e", script}, limits);
   if (!run) return fail("Failed to run osascript: " + run.error());
   const auto& output = run.value();
   if (output.ending == Ending::kTimedOut)
@@ -304,21 +308,22 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool osascript_on_path(std::string_view path_env) {
+std::optional<std::string> find_osascript(std::string_view path_env) {
   std::size_t start = 0;
   while (start <= path_env.size()) {
     std::size_t end = path_env.find(':', start);
     if (end == std::string_view::npos) end = path_env.size();
-    std::string dir(path_env.substr(start, end - start));
-    if (dir.empty()) dir = ".";
-    std::string file = dir + "/osascript";
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0)
-      return true;
+    std::string_view dir = path_env.substr(start, end - start);
     start = end + 1;
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string file = std::string(dir) + "/osascript";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return file;
   }
-  return false;
+  return std::nullopt;
 }
+
+bool osascript_on_path(std::string_view path_env) { return find_osascript(path_env).has_value(); }
 
 void register_applecal_commands(Bridge& bridge) {
   bridge.add_command("list_apple_calendars", [](const Json&, Reply reply) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,12 @@ Result<std::string> run_osascript(const std::string& script, const RunLimits& li
 /// Text decoded as UTF-8 with each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-/// Whether an executable `osascript` is on `path_env` (a PATH value).
+/// The `osascript` that runs: the first executable file of that name in an absolute folder of
+/// `path_env` (a PATH value). Empty and relative entries are skipped, so the folder Kelto happens
+/// to be started from never supplies it.
+std::optional<std::string> find_osascript(std::string_view path_env);
+
+/// Whether an executable `osascript` is on `path_env` (find_osascript finds one).
 bool osascript_on_path(std::string_view path_env);
 
 /// Registers `list_apple_calendars` and `fetch_apple_calendar`.

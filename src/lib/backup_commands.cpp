@@ -105,6 +105,8 @@ void start_daily_backups(const fs::path& dir, const FileStore& store) {
   static Daily* daily = nullptr;
   if (daily) return;
   daily = new Daily{dir, &store};
+  // A backup cut short (power loss, a kill) leaves its temporary file; nothing else removes it.
+  remove_leftover_backup_temps(dir);
   check_daily(*daily);
   g_timeout_add_seconds(kDailyCheckSeconds, [](gpointer) -> gboolean {
     check_daily(*daily);

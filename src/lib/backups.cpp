@@ -62,17 +62,71 @@ bool is_backup_file_name(std::string_view name) {
   return stamp.size() == 17 && is_date(stamp.substr(0, 10)) && stamp[10] == '-' && all_digits(stamp.substr(11));
 }
 
-std::vector<std::string> backups_to_remove(std::vector<std::string> names, std::size_t keep) {
+namespace {
+
+// Days since 1970-01-01 of a "YYYY-MM-DD" text (a valid date; proleptic Gregorian calendar).
+long days_of(std::string_view date) {
+  int y = std::stoi(std::string(date.substr(0, 4)));
+  unsigned m = static_cast<unsigned>(std::stoi(std::string(date.substr(5, 2))));
+  unsigned d = static_cast<unsigned>(std::stoi(std::string(date.substr(8, 2))));
+  return std::chrono::sys_days(std::chrono::year(y) / std::chrono::month(m) / std::chrono::day(d))
+      .time_since_epoch()
+      .count();
+}
+
+// The week (Monday to Sunday) a date falls in; 1970-01-01 was a Thursday.
+long week_of(std::string_view date) {
+  long days = days_of(date) + 3;
+  return days >= 0 ? days / 7 : (days - 6) / 7;
+}
+
+}  // namespace
+
+std::vector<std::string> backups_to_remove(std::vector<std::string> names) {
   std::erase_if(names, [](const std::string& n) { return !is_backup_file_name(n); });
-  // Newest first. A day's own backup is its first copy, so it sorts below the copies made later
-  // that day ("2026-12-16" before "2026-12-16-153000").
+  // Newest first.
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return stamp_of(a) > stamp_of(b);
   });
-  if (names.size() <= keep) return {};
-  std::vector<std::string> old(names.begin() + static_cast<std::ptrdiff_t>(keep), names.end());
-  std::reverse(old.begin(), old.end());
+  std::vector<std::string> daily, pre_restore;
+  for (auto& name : names) (stamp_of(name).size() == 10 ? daily : pre_restore).push_back(std::move(name));
+
+  std::vector<bool> keep(daily.size(), false);
+  for (std::size_t i = 0; i < daily.size() && i < kDailyKept; ++i) keep[i] = true;
+  // The newest copy of each of the most recent weeks and months.
+  auto keep_newest_of_each = [&](auto period_of, std::size_t periods) {
+    std::vector<decltype(period_of(std::string_view()))> seen;
+    for (std::size_t i = 0; i < daily.size() && seen.size() < periods; ++i) {
+      auto period = period_of(stamp_of(daily[i]));
+      if (std::find(seen.begin(), seen.end(), period) != seen.end()) continue;
+      seen.push_back(period);
+      keep[i] = true;
+    }
+  };
+  keep_newest_of_each([](std::string_view date) { return week_of(date); }, kWeeklyKept);
+  keep_newest_of_each([](std::string_view date) { return std::string(date.substr(0, 7)); }, kMonthlyKept);
+
+  std::vector<std::string> old;
+  for (std::size_t i = 0; i < daily.size(); ++i)
+    if (!keep[i]) old.push_back(daily[i]);
+  for (std::size_t i = kPreRestoreKept; i < pre_restore.size(); ++i) old.push_back(pre_restore[i]);
+  std::sort(old.begin(), old.end(), [](const std::string& a, const std::string& b) { return stamp_of(a) < stamp_of(b); });
   return old;
+}
+
+bool is_leftover_backup_temp(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  auto dot = name.rfind('.');
+  if (dot == 0 || dot + 1 >= name.size()) return false;
+  return is_backup_file_name(name.substr(1, dot - 1));
+}
+
+void remove_leftover_backup_temps(const fs::path& dir) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (is_leftover_backup_temp(it->path().filename().string())) leftovers.push_back(it->path());
+  for (const auto& path : leftovers) fs::remove(path, ec);
 }
 
 Result<fs::path> write_backup(const fs::path& dir, std::string_view name, std::string_view document) {

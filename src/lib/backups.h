@@ -20,7 +20,13 @@ namespace kelto {
 class Bridge;
 class FileStore;
 
-inline constexpr std::size_t kBackupsKept = 14;
+/// How many copies are kept, each kind counted apart: the newest daily copies, besides them the
+/// newest daily copy of each of the most recent weeks and months, and the copies made before a
+/// restore (which never push out a day).
+inline constexpr std::size_t kDailyKept = 14;
+inline constexpr std::size_t kWeeklyKept = 8;
+inline constexpr std::size_t kMonthlyKept = 12;
+inline constexpr std::size_t kPreRestoreKept = 5;
 
 using StoreTexts = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
 
@@ -34,12 +40,20 @@ std::string backup_file_name(const std::tm& local, bool with_time);
 /// True for a name `backup_file_name` makes.
 bool is_backup_file_name(std::string_view name);
 
-/// Of the backup files among `names`, the ones beyond the newest `keep` (oldest first). Other names
-/// are never chosen.
-std::vector<std::string> backups_to_remove(std::vector<std::string> names, std::size_t keep = kBackupsKept);
+/// Of the backup files among `names`, the ones no count keeps (oldest first): daily copies that are
+/// neither among the newest kDailyKept nor the newest of one of the kWeeklyKept most recent weeks
+/// (Monday to Sunday) or kMonthlyKept most recent months; pre-restore copies beyond the newest
+/// kPreRestoreKept. Other names are never chosen.
+std::vector<std::string> backups_to_remove(std::vector<std::string> names);
+
+/// A temporary file a backup write left behind when it was cut short (".kelto-2026-12-16.json.x1Y2z3").
+bool is_leftover_backup_temp(std::string_view name);
+
+/// Removes those leftovers from `dir` (at start, before any backup is written).
+void remove_leftover_backup_temps(const std::filesystem::path& dir);
 
 /// Writes `document` as `name` into `dir` (made when missing, private to the user), then removes
-/// the backups beyond the newest 14. Returns the written file's path.
+/// the backups no count keeps (backups_to_remove). Returns the written file's path.
 Result<std::filesystem::path> write_backup(const std::filesystem::path& dir, std::string_view name,
                                            std::string_view document);
 

@@ -221,7 +221,19 @@ Result<Json> run_work(const std::function<Result<Json>()>& work) {
 Reply main_thread_reply(Reply reply) {
   std::shared_ptr<HomedReply> held(new HomedReply{std::move(reply), std::this_thread::get_id()},
                                    HomedReplyRelease{});
-  return [held](Result<Json> result) { held->reply(std::move(result)); };
+  return [held](Result<Json> result) {
+    if (std::this_thread::get_id() == held->home) return held->reply(std::move(result));
+    // Answered on another thread: the answer goes to the main loop, where the page's reply lives.
+    using Hop = std::pair<std::shared_ptr<HomedReply>, Result<Json>>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* hop = static_cast<Hop*>(data);
+          hop->first->reply(std::move(hop->second));
+          return G_SOURCE_REMOVE;
+        },
+        new Hop(held, std::move(result)), [](gpointer data) { delete static_cast<Hop*>(data); });
+  };
 }
 
 Result<BridgeCall> parse_bridge_message(std::string_view message_json, std::string_view key) {

@@ -18,15 +18,16 @@ namespace kelto {
 
 using Json = nlohmann::json;
 
-/// Answers one call; call it exactly once, on the main thread. Success resolves the page's promise
-/// with the value, an error rejects it with the error text. Copies may be kept on other threads:
-/// the page's reply behind it is released on the main thread whichever copy goes last.
+/// Answers one call; call it exactly once, from any thread: an answer given on another thread is
+/// carried to the main loop. Success resolves the page's promise with the value, an error rejects
+/// it with the error text. Copies may be kept on other threads: the page's reply behind it is
+/// released on the main thread whichever copy goes last.
 using Reply = std::function<void(Result<Json>)>;
 using Command = std::function<void(const Json& args, Reply reply)>;
 
-/// Wraps `reply` so that the wrapped function is destroyed on the calling thread (the main thread)
-/// even when the last copy of the result is dropped on another one: it is then handed to the
-/// default main context and released when that context next runs.
+/// Wraps `reply` so that the wrapped function runs and is destroyed on the calling thread (the main
+/// thread) even when it is called, or its last copy dropped, on another one: it is then handed to
+/// the default main context and run or released when that context next runs.
 Reply main_thread_reply(Reply reply);
 
 struct BridgeCall {

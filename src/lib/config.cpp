@@ -66,6 +66,18 @@ Result<DataPaths> resolve_data_paths(const EnvLookup& env) {
                    (data_base / "kelto" / "store").string(), (data_base / "kelto" / "backups").string()};
 }
 
+Result<void> make_data_folders(const DataPaths& paths) {
+  for (const auto& dir : {paths.data_dir, paths.cache_dir}) {
+    std::error_code ec;
+    bool created = std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+      return fail("cannot create the data folder " + dir + ": " + (ec ? ec.message() : "not a folder"));
+    }
+    if (created) ::chmod(dir.c_str(), 0700);  // user data: private to the user
+  }
+  return {};
+}
+
 std::optional<std::string> process_env(std::string_view name) {
   const char* v = std::getenv(std::string(name).c_str());
   if (!v) return std::nullopt;
@@ -86,14 +98,6 @@ Result<Context> build_context(Options options, const EnvLookup& env) {
   auto paths = resolve_data_paths(env);
   if (!paths) return fail(paths.error());
   context.paths = std::move(paths).value();
-  for (const auto& dir : {context.paths.data_dir, context.paths.cache_dir}) {
-    std::error_code ec;
-    bool created = std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir, ec)) {
-      return fail("cannot create the data directory " + dir + ": " + (ec ? ec.message() : "not a directory"));
-    }
-    if (created) ::chmod(dir.c_str(), 0700);  // user data: private to the user
-  }
 
   context.start_url =
       context.options.dev ? std::string(kDevOrigin) + "/" : std::string(kAssetOrigin) + "/index.html";

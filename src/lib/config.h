@@ -78,9 +78,13 @@ struct Context {
   std::string test_eval_file;  // KELTO_TEST_EVAL: a script run after the first load (tests only)
 };
 
-/// Builds the context: parses the embedded deployment configuration, checks the embedded page,
-/// resolves the data directory and creates it. Any failure means the application cannot start.
+/// Builds the context: parses the embedded deployment configuration, checks the embedded page and
+/// resolves the data folders (without making them: only the primary instance touches them). Any
+/// failure means the application cannot start.
 Result<Context> build_context(Options options, const EnvLookup& env);
+
+/// Makes the data and cache folders (private to the user) where they are missing.
+Result<void> make_data_folders(const DataPaths& paths);
 
 /// Reads the process environment.
 std::optional<std::string> process_env(std::string_view name);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kKeys = {"kelt_gcal_token", "kelt_notion_token",
                                                    "kelt_slack_token"};
-constexpr guint kTimeoutSeconds = 5;
 
 const SecretSchema* token_schema() {
   static const SecretSchema schema = {
@@ -33,16 +32,19 @@ const SecretSchema* token_schema() {
   return &schema;
 }
 
-// One credential-store call in flight: its reply, a cancellable and the time-out that cancels it.
+// One credential-store call in flight: its reply, a cancellable and the time-out (if any) that
+// cancels it.
 struct Call {
   Reply reply;
   GRef<GCancellable> cancellable{g_cancellable_new()};
   guint timeout = 0;
   bool timed_out = false;
 
-  explicit Call(Reply r) : reply(std::move(r)) {
+  Call(Reply r, std::string_view command) : reply(std::move(r)) {
+    const unsigned seconds = credential_wait_seconds(command);
+    if (!seconds) return;
     timeout = g_timeout_add_seconds(
-        kTimeoutSeconds,
+        seconds,
         [](gpointer data) -> gboolean {
           auto* call = static_cast<Call*>(data);
           call->timeout = 0;
@@ -80,7 +82,7 @@ GHashTable* attributes_for(const std::string& key) {
 void credential_get(const Json& args, Reply reply) {
   auto key = key_arg(args, "credential_get");
   if (!key) return reply(fail(key.error()));
-  auto* call = new Call(std::move(reply));
+  auto* call = new Call(std::move(reply), "credential_get");
   g_autoptr(GHashTable) attrs = attributes_for(key.value());
   // No SECRET_SEARCH_UNLOCK: a locked store is never prompted for and reads as "no stored token".
   secret_service_search(
@@ -114,7 +116,7 @@ void credential_set(const Json& args, Reply reply) {
   if (value == args.end() || !value->is_string()) {
     return reply(fail("invalid args `value` for command `credential_set`: expected a text"));
   }
-  auto* call = new Call(std::move(reply));
+  auto* call = new Call(std::move(reply), "credential_set");
   std::string label = "Kelto: " + key.value();
   g_autoptr(GHashTable) attrs = attributes_for(key.value());
   secret_password_storev(
@@ -132,7 +134,7 @@ void credential_set(const Json& args, Reply reply) {
 void credential_delete(const Json& args, Reply reply) {
   auto key = key_arg(args, "credential_delete");
   if (!key) return reply(fail(key.error()));
-  auto* call = new Call(std::move(reply));
+  auto* call = new Call(std::move(reply), "credential_delete");
   g_autoptr(GHashTable) attrs = attributes_for(key.value());
   secret_password_clearv(
       token_schema(), attrs, call->cancellable.get(),
@@ -147,6 +149,8 @@ void credential_delete(const Json& args, Reply reply) {
 }
 
 }  // namespace
+
+unsigned credential_wait_seconds(std::string_view command) { return command == "credential_set" ? 0 : 5; }
 
 bool is_credential_key(std::string_view key) {
   for (auto k : kKeys) {

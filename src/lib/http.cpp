@@ -1,6 +1,10 @@
 #include "http.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
@@ -24,20 +28,37 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where an answer's body goes: kept in memory, or written to a file as it arrives.
 struct Sink {
   std::string* body;
   std::size_t max_bytes;
+  int fd = -1;
+  std::size_t received = 0;
   bool too_large = false;
+  int write_error = 0;  // errno of a failed write to `fd`
 };
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   std::size_t n = size * count;
-  if (sink->body->size() + n > sink->max_bytes) {
+  if (sink->received + n > sink->max_bytes) {
     sink->too_large = true;
     return 0;  // aborts the transfer
   }
-  sink->body->append(data, n);
+  sink->received += n;
+  if (sink->fd < 0) {
+    sink->body->append(data, n);
+    return n;
+  }
+  for (std::size_t done = 0; done < n;) {
+    ssize_t w = ::write(sink->fd, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      sink->write_error = w < 0 ? errno : ENOSPC;
+      return 0;
+    }
+    done += static_cast<std::size_t>(w);
+  }
   return n;
 }
 
@@ -82,6 +103,7 @@ struct Transfer {
   HttpResponse response;
   CURLcode code = CURLE_OK;
   bool too_large = false;
+  int write_error = 0;
   std::string error;
 };
 
@@ -94,7 +116,7 @@ Transfer perform(const HttpRequest& request, const char* protocols) {
     t.error = "the HTTP client could not start";
     return t;
   }
-  Sink sink{&t.response.body, request.max_bytes};
+  Sink sink{&t.response.body, request.max_bytes, request.body_fd};
   HeaderSink header_sink{&t.response.headers};
   std::unique_ptr<curl_slist, CurlFree> headers;
   for (const auto& [name, value] : request.headers) {
@@ -138,6 +160,7 @@ Transfer perform(const HttpRequest& request, const char* protocols) {
   }
   t.code = curl_easy_perform(c);
   t.too_large = sink.too_large;
+  t.write_error = sink.write_error;
   t.error = error;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
   return t;
@@ -169,6 +192,8 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   if (!is_fetchable_url(request.url)) return fail("refused address: " + request.url);
   Transfer t = perform(request, "https,http");
   if (t.too_large) return fail("the answer from " + request.url + " is too large");
+  if (t.write_error)
+    return fail("cannot write the answer from " + request.url + ": " + std::strerror(t.write_error));
   if (t.code != CURLE_OK) {
     return fail("cannot reach " + request.url + ": " +
                 (t.error.empty() ? curl_easy_strerror(t.code) : t.error));
@@ -176,15 +201,33 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   return std::move(t.response);
 }
 
-Result<std::string> http_get(const std::string& url, std::size_t max_bytes, long timeout_seconds) {
+namespace {
+
+// GET `url` (its body kept, or written to `fd` when >= 0), expecting status 200.
+Result<HttpResponse> get_ok(const std::string& url, std::size_t max_bytes, long timeout_seconds, int fd) {
   HttpRequest request;
   request.url = url;
   request.max_bytes = max_bytes;
   request.timeout_seconds = timeout_seconds;
+  request.body_fd = fd;
   auto response = http_send(request);
   if (!response) return fail(response.error());
   if (response->status != 200) return fail(url + " answered with status " + std::to_string(response->status));
+  return response;
+}
+
+}  // namespace
+
+Result<std::string> http_get(const std::string& url, std::size_t max_bytes, long timeout_seconds) {
+  auto response = get_ok(url, max_bytes, timeout_seconds, -1);
+  if (!response) return fail(response.error());
   return std::move(response->body);
+}
+
+Result<void> http_download(const std::string& url, int fd, std::size_t max_bytes, long timeout_seconds) {
+  auto response = get_ok(url, max_bytes, timeout_seconds, fd);
+  if (!response) return fail(response.error());
+  return {};
 }
 
 // ---- Integration requests --------------------------------------------------------------------

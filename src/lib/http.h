@@ -24,6 +24,9 @@ struct HttpRequest {
   std::size_t max_bytes = 8 * 1024 * 1024;  // a larger answer is refused
   long timeout_seconds = 60;
   bool follow_redirects = true;  // false: a 3xx answer is returned as it is
+  /// When set (>= 0), the answer's body is written to this file as it arrives instead of being
+  /// kept in `HttpResponse::body`.
+  int body_fd = -1;
 };
 
 struct HttpResponse {
@@ -42,6 +45,9 @@ Result<HttpResponse> http_send(const HttpRequest& request);
 
 /// GET `url`, expecting status 200.
 Result<std::string> http_get(const std::string& url, std::size_t max_bytes, long timeout_seconds);
+
+/// GET `url` into the open file `fd` as it arrives (never held in memory whole), expecting status 200.
+Result<void> http_download(const std::string& url, int fd, std::size_t max_bytes, long timeout_seconds);
 
 // ---- Integration requests (`http_request`) --------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -120,28 +121,65 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
   return out;
 }
 
-Result<void> minisign_verify(const MinisignPublicKey& key, const MinisignSignature& signature,
-                             std::span<const std::uint8_t> message) {
+namespace {
+
+// `signed_bytes` is what the signature covers: the message, or its BLAKE2b-512 hash ("ED").
+Result<void> verify_signed(const MinisignPublicKey& key, const MinisignSignature& signature,
+                           std::span<const std::uint8_t> signed_bytes) {
   if (!sodium_ready()) return fail("the signature library could not start");
   if (signature.key_id != key.key_id) {
     return fail("signed with a different key (" + minisign_key_id_text(signature.key_id) + ", expected " +
                 minisign_key_id_text(key.key_id) + ")");
   }
-  int valid;
-  if (signature.prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
-    valid = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
-  } else {
-    valid = crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data());
-  }
-  if (valid != 0) return fail("the signature does not match the file");
+  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(), signed_bytes.size(),
+                                  key.key.data()) != 0)
+    return fail("the signature does not match the file");
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0) {
     return fail("the signature's trusted comment has been altered");
   }
   return {};
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+Result<void> minisign_verify(const MinisignPublicKey& key, const MinisignSignature& signature,
+                             std::span<const std::uint8_t> message) {
+  if (!sodium_ready()) return fail("the signature library could not start");
+  if (!signature.prehashed) return verify_signed(key, signature, message);
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
+  return verify_signed(key, signature, hash);
+}
+
+Result<void> minisign_verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                  const std::string& path) {
+  if (!sodium_ready()) return fail("the signature library could not start");
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return fail("cannot read " + path);
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  if (!signature.prehashed) {
+    std::vector<std::uint8_t> message;
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;)
+      message.insert(message.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    if (std::ferror(file.get())) return fail("cannot read " + path);
+    return verify_signed(key, signature, message);
+  }
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;)
+    crypto_generichash_update(&state, chunk.data(), n);
+  if (std::ferror(file.get())) return fail("cannot read " + path);
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return verify_signed(key, signature, hash);
 }
 
 }  // namespace kelto

@@ -42,4 +42,9 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
 Result<void> minisign_verify(const MinisignPublicKey& key, const MinisignSignature& signature,
                              std::span<const std::uint8_t> message);
 
+/// The same check for the file at `path`, read in pieces: a prehashed ("ED") signature never needs
+/// the whole file in memory; a legacy ("Ed") one reads it once.
+Result<void> minisign_verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                  const std::string& path);
+
 }  // namespace kelto

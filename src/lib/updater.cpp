@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -103,6 +101,10 @@ Result<std::string> default_fetch(const std::string& url, std::size_t max_bytes)
   return http_get(url, max_bytes, max_bytes > kMaxFeedBytes ? kArtifactTimeoutSeconds : kFeedTimeoutSeconds);
 }
 
+Result<void> default_download(const std::string& url, int fd, std::size_t max_bytes) {
+  return http_download(url, fd, max_bytes, kArtifactTimeoutSeconds);
+}
+
 struct FdCloser {
   int fd = -1;
   ~FdCloser() {
@@ -156,6 +158,7 @@ class InstallSlot {
 }  // namespace
 
 Result<void> check_trusted_comment(std::string_view trusted_comment, const UpdateRelease& release) {
+  bool named_version = false, named_file = false;
   for (auto field : split(trusted_comment, '\t')) {
     if (field.rfind("version:", 0) == 0) {
       std::string_view named = field.substr(8);
@@ -164,15 +167,48 @@ Result<void> check_trusted_comment(std::string_view trusted_comment, const Updat
         return fail("the update's signature is for version " + std::string(named) + ", not " +
                     release.version);
       }
+      named_version = true;
     } else if (field.rfind("file:", 0) == 0) {
       std::string_view named = field.substr(5);
       if (named != url_file_name(release.url)) {
         return fail("the update's signature is for the file " + std::string(named) + ", not " +
                     url_file_name(release.url));
       }
+      named_file = true;
     }
   }
+  if (!named_version || !named_file) {
+    return fail("the update's signature does not name its version and file (trusted comment "
+                "\"version:" + release.version + "<tab>file:" + url_file_name(release.url) + "\")");
+  }
   return {};
+}
+
+std::optional<std::string> why_not_replaceable(const InstallTarget& target) {
+  const std::string& p = target.path;
+  auto under = [&](std::string_view folder) { return p.rfind(folder, 0) == 0; };
+  if (p.empty() || p[0] != '/') return "the running program's file is not known";
+  if ((under("/usr/") && !under("/usr/local/")) || under("/bin/") || under("/sbin/") || under("/lib/"))
+    return "Kelto was installed with a package: updates come with your package manager";
+  if (target.exists && !target.owned_by_user)
+    return "the program file belongs to another user: updates come with your package manager";
+  if (!target.folder_writable)
+    return "the program's folder cannot be written: updates come with your package manager";
+  return std::nullopt;
+}
+
+InstallTarget inspect_install_target(const std::string& path) {
+  InstallTarget target;
+  target.path = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    target.exists = false;
+  } else {
+    target.owned_by_user = st.st_uid == ::geteuid();
+  }
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  target.folder_writable = !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  return target;
 }
 
 Result<int> compare_versions(std::string_view a, std::string_view b) {
@@ -230,8 +266,8 @@ Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_
   return release;
 }
 
-Result<void> replace_file_atomically(const std::string& target, std::span<const std::uint8_t> bytes,
-                                     const std::function<Result<void>(std::span<const std::uint8_t>)>& verify) {
+Result<void> replace_file_atomically(const std::string& target, const std::function<Result<void>(int fd)>& fill,
+                                     const std::function<Result<void>(const std::string& path)>& verify) {
   namespace fs = std::filesystem;
   fs::path path(target);
   if (path.filename().empty()) return fail("the install target is not a file: " + target);
@@ -254,22 +290,14 @@ Result<void> replace_file_atomically(const std::string& target, std::span<const 
     return fail(std::move(message));
   };
 
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return discard("cannot write the update: " + errno_text());
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto filled = fill(file.fd); !filled) return discard(filled.error());
   if (::fchmod(file.fd, mode) != 0) return discard("cannot set the update's permissions: " + errno_text());
   if (::fsync(file.fd) != 0) return discard("cannot write the update: " + errno_text());
   ::close(file.fd);
   file.fd = -1;
 
   // What is on the disk is what gets checked.
-  std::ifstream in(temp, std::ios::binary);
-  std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return discard("cannot read back the update");
-  if (auto ok = verify(written); !ok) return discard("the written update failed verification: " + ok.error());
+  if (auto ok = verify(temp); !ok) return discard("the update failed verification and was not installed: " + ok.error());
 
   if (::rename(temp.c_str(), target.c_str()) != 0) return discard("cannot replace " + target + ": " + errno_text());
   keep = true;
@@ -278,8 +306,10 @@ Result<void> replace_file_atomically(const std::string& target, std::span<const 
   return {};
 }
 
-Updater::Updater(UpdaterConfig config, Fetch fetch) : config_(std::move(config)), fetch_(std::move(fetch)) {
+Updater::Updater(UpdaterConfig config, Fetch fetch, Download download)
+    : config_(std::move(config)), fetch_(std::move(fetch)), download_(std::move(download)) {
   if (!fetch_) fetch_ = default_fetch;
+  if (!download_) download_ = default_download;
 }
 
 Result<void> Updater::configured() const {
@@ -311,6 +341,7 @@ Result<UpdateCheck> Updater::check() const {
   result.available = order.value() > 0;
   result.current_version = config_.current_version;
   result.release = std::move(release).value();
+  if (auto why = why_not_replaceable(inspect_install_target(config_.target_path))) result.not_installable = *why;
   return result;
 }
 
@@ -318,17 +349,19 @@ Result<UpdateRelease> Updater::install() const {
   auto checked = check();
   if (!checked) return fail(checked.error());
   if (!checked->available) return fail("no update available: Kelto " + config_.current_version + " is up to date");
-  if (config_.target_path.empty()) return fail("no install target is known");
+  if (!checked->not_installable.empty()) return fail(checked->not_installable);
   const UpdateRelease& release = checked->release;
   auto key = parse_minisign_public_key(config_.pubkey);
   auto signature = parse_minisign_signature(release.signature);
   if (!key || !signature) return fail("the update's signature cannot be read");
-  auto artifact = fetch_(release.url, kMaxArtifactBytes);
-  if (!artifact) return fail("cannot download the update: " + artifact.error());
-  auto verify = [&](std::span<const std::uint8_t> bytes) { return minisign_verify(key.value(), signature.value(), bytes); };
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(artifact->data()), artifact->size());
-  if (auto ok = verify(bytes); !ok) return fail("the update failed verification and was not installed: " + ok.error());
-  if (auto ok = replace_file_atomically(config_.target_path, bytes, verify); !ok) return fail(ok.error());
+  // The download goes straight into the file beside the program; the file on disk is what is checked.
+  auto fill = [&](int fd) -> Result<void> {
+    if (auto done = download_(release.url, fd, kMaxArtifactBytes); !done)
+      return fail("cannot download the update: " + done.error());
+    return {};
+  };
+  auto verify = [&](const std::string& path) { return minisign_verify_file(key.value(), signature.value(), path); };
+  if (auto ok = replace_file_atomically(config_.target_path, fill, verify); !ok) return fail(ok.error());
   return release;
 }
 
@@ -356,11 +389,19 @@ void register_updater_commands(Bridge& bridge, std::shared_ptr<const Updater> up
         [updater]() -> Result<Json> {
           auto checked = updater->check();
           if (!checked) return fail(checked.error());
-          return Json{{"available", checked->available},
+          Json answer{{"available", checked->available},
                       {"currentVersion", checked->current_version},
                       {"version", checked->release.version},
                       {"notes", checked->release.notes},
-                      {"date", checked->release.pub_date}};
+                      {"date", checked->release.pub_date},
+                      {"installable", checked->not_installable.empty()}};
+          // A copy that came with a package is updated by the package manager: say so, and where
+          // to read about the new version.
+          if (!checked->not_installable.empty()) {
+            answer["reason"] = checked->not_installable;
+            answer["releasePage"] = std::string(kReleasePage);
+          }
+          return answer;
         },
         reply);
   });

@@ -11,14 +11,16 @@
 #include "bridge.h"
 #include "downloads.h"
 #include "filestore.h"
+#include "navigation.h"
 #include "opener.h"
 
 namespace kelto {
 
 namespace {
 
-// Answers kelto-app:// requests from the embedded asset table.
-void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+// Answers kelto-app:// requests from the embedded asset table, each with the page's
+// Content-Security-Policy (`csp`, a std::string).
+void serve_asset(WebKitURISchemeRequest* request, gpointer csp) {
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::string prefix = std::string(kAssetOrigin) + "/";
   const Asset* asset = nullptr;
@@ -52,6 +54,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  soup_message_headers_replace(headers, "Content-Security-Policy", static_cast<const std::string*>(csp)->c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_response_set_status(response.get(), status,
                                         status == 200   ? "OK"
@@ -60,41 +63,170 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-bool is_own_origin(std::string_view uri, bool dev) {
-  auto under = [&](std::string_view origin) {
-    return uri.substr(0, origin.size()) == origin &&
-           (uri.size() == origin.size() || uri[origin.size()] == '/');
-  };
-  return under(kAssetOrigin) || (dev && under(kDevOrigin));
+// What a view of the page may load: the rules of the deployment, and whether the view is a popup.
+// Each view owns its copy (object data), so popups may outlive the main window.
+struct ViewPolicy {
+  NavigationRules rules;
+  bool in_popup = false;
+};
+
+void attach_policy(WebKitWebView* view, NavigationRules rules, bool in_popup);
+
+MenuEntry menu_entry_for(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION: return MenuEntry::kSeparator;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT: return MenuEntry::kCut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuEntry::kCopy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuEntry::kPaste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return MenuEntry::kPasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE: return MenuEntry::kDelete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuEntry::kSelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return MenuEntry::kSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: return MenuEntry::kInputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE: return MenuEntry::kUnicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuEntry::kInsertEmoji;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return MenuEntry::kOpenLink;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return MenuEntry::kOpenInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return MenuEntry::kDownload;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD: return MenuEntry::kCopyAddress;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return MenuEntry::kCopyImage;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return MenuEntry::kNavigation;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return MenuEntry::kInspect;
+    case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU:
+    case WEBKIT_CONTEXT_MENU_ACTION_BOLD:
+    case WEBKIT_CONTEXT_MENU_ACTION_ITALIC:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE:
+    case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE: return MenuEntry::kFormatting;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS:
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
+    case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return MenuEntry::kMedia;
+    default: return MenuEntry::kOther;
+  }
 }
 
-// Pages of other origins never replace the planner: links to them open in the user's browser.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer dev) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
+// Removes the entries the filter does not keep (also inside submenus), then separators left at an
+// end or next to each other. Returns whether anything is left.
+bool filter_menu(WebKitContextMenu* menu, bool dev) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item);
+    bool keep = webkit_context_menu_item_is_separator(item) ||
+                keep_menu_entry(menu_entry_for(webkit_context_menu_item_get_stock_action(item)), dev);
+    if (submenu && keep) keep = filter_menu(submenu, dev);
+    if (!keep) webkit_context_menu_remove(menu, item);
   }
-  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  std::string_view uri = webkit_uri_request_get_uri(request);
-  bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  bool leaves_page =
-      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
-          ? webkit_navigation_action_get_frame_name(action) == nullptr && !is_own_origin(uri, dev)
-          : link;  // a link with a target; window.open() popups stay in the app
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.substr(0, 6) == "about:")
-    leaves_page = false;
-  if (!leaves_page || !is_openable_url(uri)) return FALSE;
-  if (auto opened = open_url(uri); !opened) std::fprintf(stderr, "[Window] %s\n", opened.error().c_str());
+  g_list_free(items);
+  bool previous_separator = true;  // a separator first is dropped
+  items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    bool separator = webkit_context_menu_item_is_separator(item);
+    if (separator && (previous_separator || !l->next)) {
+      webkit_context_menu_remove(menu, item);
+      continue;
+    }
+    previous_separator = separator;
+  }
+  g_list_free(items);
+  GList* left = webkit_context_menu_get_items(menu);
+  if (left && webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(g_list_last(left)->data)))
+    webkit_context_menu_remove(menu, static_cast<WebKitContextMenuItem*>(g_list_last(left)->data));
+  return webkit_context_menu_get_n_items(menu) > 0;
+}
+
+// Outside --dev the context menu offers only editing: no Reload (which would start the page again
+// before it has stored its last edits), no "Open … in New Window".
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer data) {
+  const auto* policy = static_cast<const ViewPolicy*>(data);
+  return filter_menu(menu, policy->rules.dev) ? FALSE : TRUE;  // TRUE: no menu at all
+}
+
+// Applies a verdict to a request the view asked about; true when it was handled here (opened in
+// the browser or refused).
+bool carry_out(const NavigationDecision& decision, std::string_view uri, const char* what) {
+  switch (decision.verdict) {
+    case NavigationVerdict::kLoad:
+      return false;
+    case NavigationVerdict::kOpenInBrowser:
+      if (auto opened = open_url(uri); !opened)
+        std::fprintf(stderr, "[Window] cannot open %s in the browser\n", loggable_address(uri).c_str());
+      return true;
+    case NavigationVerdict::kRefuse:
+      std::fprintf(stderr, "[Window] refused %s to %s: %s\n", what, loggable_address(uri).c_str(),
+                   decision.reason);
+      return true;
+  }
+  return true;
+}
+
+NavigationRequest request_for(WebKitNavigationAction* action, const ViewPolicy& policy, bool new_window) {
+  NavigationRequest request;
+  request.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // WebKitGTK does not say which frame a navigation is for; a popup's document has no iframes of
+  // its own, so there it is taken as the top one.
+  request.frame = policy.in_popup && !new_window ? Frame::kTop : Frame::kEither;
+  request.new_window = new_window;
+  request.in_popup = policy.in_popup && !new_window;
+  request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+  request.link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  return request;
+}
+
+// The top document's own check (see Frame::kEither): the answer to a load of the top frame, the
+// only decision WebKitGTK marks as the top frame's, must be one the top frame may show.
+bool refuse_top_answer(WebKitResponsePolicyDecision* decision, const ViewPolicy& policy) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  NavigationRequest request;
+  request.url = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  request.frame = Frame::kTop;
+  request.in_popup = policy.in_popup;
+  return carry_out(decide_navigation(request, policy.rules), request.url, "the page's own frame");
+}
+
+// Every navigation and new-window request of a view goes through decide_navigation.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto* policy = static_cast<const ViewPolicy*>(data);
+  bool refused = false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    refused = refuse_top_answer(WEBKIT_RESPONSE_POLICY_DECISION(decision), *policy);
+  } else {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    NavigationRequest request = request_for(action, *policy, new_window);
+    refused = carry_out(decide_navigation(request, policy->rules), request.url,
+                        new_window ? "a new window" : "a navigation");
+  }
+  if (!refused) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// window.open(): a real window without the bridge, shown when ready and destroyed when closed.
-GtkWidget* on_create(WebKitWebView* parent, WebKitNavigationAction*, gpointer);
-
+// window.open() and links with a target: a real window (without the bridge) only for the empty
+// document the page prints from; web addresses the user clicked go to the browser; nothing else.
 void on_popup_ready(WebKitWebView* view, gpointer) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GdkRectangle geometry{0, 0, 800, 600};
@@ -112,11 +244,34 @@ void on_popup_ready(WebKitWebView* view, gpointer) {
   gtk_widget_show_all(window);
 }
 
-GtkWidget* on_create(WebKitWebView* parent, WebKitNavigationAction*, gpointer) {
+GtkWidget* on_create(WebKitWebView* parent, WebKitNavigationAction* action, gpointer data) {
+  const auto* policy = static_cast<const ViewPolicy*>(data);
+  NavigationRequest request = request_for(action, *policy, true);
+  if (carry_out(decide_navigation(request, policy->rules), request.url, "a popup")) return nullptr;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent, nullptr));
+  attach_policy(view, policy->rules, true);
   g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   return GTK_WIDGET(view);
+}
+
+void attach_policy(WebKitWebView* view, NavigationRules rules, bool in_popup) {
+  auto* policy = new ViewPolicy{std::move(rules), in_popup};
+  g_object_set_data_full(G_OBJECT(view), "kelto-view-policy", policy,
+                         [](gpointer p) { delete static_cast<ViewPolicy*>(p); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), policy);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), policy);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), policy);
+}
+
+NavigationRules navigation_rules(const Context& context) {
+  NavigationRules rules;
+  rules.dev = context.options.dev;
+  const auto& page = context.deploy.page;
+  if (auto firebase = page.find("firebase"); firebase != page.end() && firebase->is_object()) {
+    if (auto domain = firebase->find("authDomain"); domain != firebase->end() && domain->is_string())
+      rules.auth_origin = auth_origin_for(domain->get_ref<const std::string&>());
+  }
+  return rules;
 }
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
@@ -197,7 +352,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kAssetScheme);
-  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_asset, nullptr, nullptr);
+  auto* csp = new std::string(
+      content_security_policy(page_origins(context.deploy.page, context.deploy.integration_origins)));
+  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_asset, csp,
+                                         [](gpointer p) { delete static_cast<std::string*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -230,25 +388,24 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   if (!self->view_) return fail("cannot create the web view");
   bridge.set_event_target(self->view_);
 
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), dev_flag);
+  attach_policy(self->view_, navigation_rules(context), false);
   // A new document of the page (a reload, the reload after its process ended) reads the store as it
   // is now, not as it was at start-up: the script is renewed before the navigation goes ahead.
   g_signal_connect(self->view_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer data) -> gboolean {
                      auto* window = static_cast<MainWindow*>(data);
+                     (void)decision;
                      if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->store_)
                        return FALSE;
-                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
-                     if (main_frame && window->store_->generation() != window->script_generation_) {
+                     // Renewed before any navigation the policy let through (WebKit does not say
+                     // which frame it is for; the script only reaches the page's top frame).
+                     if (window->store_->generation() != window->script_generation_) {
                        window->install_bridge_script();
                      }
                      return FALSE;
                    }),
                    self.get());
-  g_signal_connect(self->view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(self->view_, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(
       self->view_, "load-failed",
@@ -305,11 +462,16 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* app, cons
   gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(self->window_, TRUE);
   set_window_icons(self->window_);
-  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
-                     gtk_widget_hide(w);
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<MainWindow*>(data);
+                     if (self->close_handler_) {
+                       self->close_handler_();
+                     } else {
+                       gtk_widget_hide(w);
+                     }
                      return TRUE;
                    }),
-                   nullptr);
+                   self.get());
   // The page, or in its place, once its process has ended too often, a message with a Reload button.
   self->stack_ = GTK_STACK(gtk_stack_new());
   gtk_stack_add_named(self->stack_, GTK_WIDGET(self->view_), "page");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class MainWindow {
  public:
   /// Creates the window from its configuration (size, minimum, centred, title), the web view with its
   /// data directory, asset scheme, bridge script and console output, and starts loading the page.
-  /// A close request hides the window; the page keeps running. `store` (may be null; must outlive
+  /// A close request hides the window (unless a close handler is set); the page keeps running. `store` (may be null; must outlive
   /// the window) gives every new document of the page the stored values as they are then.
   static Result<std::unique_ptr<MainWindow>> create(GtkApplication* app, const Context& context,
                                                     Bridge& bridge, const FileStore* store = nullptr);
@@ -45,6 +46,9 @@ class MainWindow {
   /// Shows the window and gives it focus.
   void present();
   void hide();
+  /// What a close request does instead of hiding the window (the application decides whether there
+  /// is a tray to keep running in).
+  void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
   bool is_visible() const;
 
  private:
@@ -76,6 +80,7 @@ class MainWindow {
   std::uint64_t script_generation_ = 0;  // the store's generation the installed script carries
   std::string test_eval_file_;
   bool loaded_once_ = false;
+  std::function<void()> close_handler_;
 };
 
 }  // namespace kelto

@@ -1,5 +1,5 @@
-// Backups in the data folder: one a day from the store as it is at start, the newest 14 kept, never
-// a token inside; a restore first backs up the plan it replaces, and what it restores lasts.
+// Backups in the data folder: one a day from the store as it is at start, the newest 14 days kept
+// (besides the newest of recent weeks and months), never a token inside; a restore first backs up the plan it replaces, and what it restores lasts.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
@@ -41,16 +41,22 @@ const launchIn = (dataDir, evalScript) => {
   return app;
 };
 
-test('the first start of a day backs up the stored plan, keeps the newest 14 and writes no token', async () => {
+test('the first start of a day backs up the stored plan, keeps the newest 14 days and writes no token', async () => {
   const profile = newProfile();
   seedProfile(profile, { oldBackups: 15 });
   const app = launchIn(profile);
   await app.waitForLine(/planner backed up to .*kelto-\d{4}-\d\d-\d\d\.json/);
   const today = dateName(new Date());
   const names = readdirSync(join(profile, 'backups')).sort();
-  assert.equal(names.filter((n) => n.startsWith('kelto-')).length, 14);
+  // The two days beyond the newest 14 go, unless one is the last copy of its week (a Sunday) or
+  // of its month, which the weekly and monthly counts keep.
+  const daysAgo = (n) => new Date(Date.now() - n * 86400000);
+  const lastOfWeekOrMonth = (d) => d.getDay() === 0 || new Date(d.getTime() + 86400000).getDate() === 1;
+  const beyond = [daysAgo(15), daysAgo(14)];
+  const keptBeyond = beyond.filter(lastOfWeekOrMonth).map(dateName);
+  assert.equal(names.filter((n) => n.startsWith('kelto-')).length, 14 + keptBeyond.length);
   assert.ok(names.includes(today) && names.includes('keep-me.txt'), names.join(' '));
-  assert.ok(!names.includes(dateName(new Date(Date.now() - 15 * 86400000))), 'the oldest went');
+  for (const d of beyond.map(dateName)) assert.equal(names.includes(d), keptBeyond.includes(d), d);
   const text = readFileSync(join(profile, 'backups', today), 'utf8');
   const doc = JSON.parse(text);
   assert.equal(doc.keys.kelt_v2, plan('Stored before today'));

@@ -47,11 +47,12 @@ esac
       r.noStoreMs = Date.now() - t0;
       r.keyless = await window.webkit.messageHandlers.kelto.postMessage({ cmd: 'platform_info', args: {} });
       r.wrongKey = await window.webkit.messageHandlers.kelto.postMessage({ key: 'guess', cmd: 'platform_info', args: {} });
-      // A frame of another origin reaches the message handler but has no key and no bridge.
+      // A frame of another (opaque) origin reaches the message handler but has no key and no bridge.
       r.frame = await new Promise((resolve) => {
         addEventListener('message', (e) => resolve(e.data), { once: true });
         const f = document.createElement('iframe');
-        f.src = 'data:text/html,' + encodeURIComponent(`<script>
+        f.sandbox = 'allow-scripts';
+        f.srcdoc = (`<script>
           const h = window.webkit.messageHandlers.kelto;
           h.postMessage({ cmd: 'list_apple_calendars', args: {} }).then(
             (v) => parent.postMessage({ bridge: typeof window.__KELTO__, reply: v }, '*'),
@@ -59,10 +60,16 @@ esac
         </scr` + `ipt>`);
         document.body.append(f);
       });
-      // Events from the shell reach listen() handlers; unlisten stops them.
-      const got = [];
-      const unlisten = await K.listen('probe', (payload) => got.push(payload));
-      r.listen = typeof unlisten;
+      // Events from the shell reach listen() handlers; unlisten stops them (the test below sends
+      // links from second launches): `kept` hears every link, `once` unlistens after its first.
+      await K.listen('deep-link', (url) => console.log(`[listen] kept ${url}`));
+      const stopOnce = await K.listen('deep-link', (url) => {
+        console.log(`[listen] once ${url}`);
+        stopOnce();
+      });
+      // Registered last, so its line comes after every other handler's.
+      await K.listen('deep-link', (url) => console.log(`[listen] end ${url}`));
+      r.listen = typeof stopOnce;
       return r;
     },
   });
@@ -78,6 +85,23 @@ test('the page sees window.__KELTO__ with invoke, listen, open, the deployment c
   assert.equal(report.kind, 'object');
   assert.deepEqual(report.api, ['config', 'invoke', 'listen', 'open', 'store']);
   assert.equal(report.listen, 'function');
+});
+
+test('events from the shell reach every listen() handler, and a handler that unlistened hears no more', async () => {
+  const heard = (from) => app.lines.slice(from).filter((l) => l.includes('[listen] ') && !l.includes('[listen] end '))
+    .map((l) => l.slice(l.indexOf('[listen] ') + 9));
+  for (const [link, want] of [
+    ['kelto://probe?n=1', ['kept kelto://probe?n=1', 'once kelto://probe?n=1']],
+    ['kelto://probe?n=2', ['kept kelto://probe?n=2']],
+  ]) {
+    const from = app.lines.length;
+    const second = session.launch({ args: [link] });
+    assert.equal((await second.exited).code, 0, 'the second launch hands its link over');
+    await app.waitForLine(new RegExp(`\\[listen\\] end ${link.replace(/[?]/g, '\\?')}$`), { from });
+    // The handlers run in the order they listened and their lines arrive in order: every other
+    // handler's line is in by now.
+    assert.deepEqual(heard(from), want, link);
+  }
 });
 
 test('fetch_apple_calendar without daysForward is rejected and starts no script', () => {

@@ -58,9 +58,11 @@ async function stopProcess(child, { timeout = 5000 } = {}) {
 }
 
 /**
- * @param {{ keyring?: boolean }} [opts] keyring: start gnome-keyring with an unlocked login keyring
+ * @param {{ keyring?: boolean, trayHost?: boolean }} [opts] keyring: start gnome-keyring with an
+ *   unlocked login keyring; trayHost (default on): a tray host's name (org.kde.StatusNotifierWatcher)
+ *   on the bus, as desktops with a tray have it, so closing the window leaves Kelto in the tray
  */
-export async function startSession({ keyring = false } = {}) {
+export async function startSession({ keyring = false, trayHost = true } = {}) {
   const tmp = mkdtempSync(join(tmpdir(), 'kelto-desktop-'));
   const dir = (name) => {
     const p = join(tmp, name);
@@ -113,6 +115,16 @@ export async function startSession({ keyring = false } = {}) {
       });
       bus.once('exit', () => reject(new Error('dbus-daemon did not start')));
     });
+
+    if (trayHost) {
+      const host = startProcess('/usr/bin/python3', [join(ROOT, 'tests/desktop/bus-name.py'), 'org.kde.StatusNotifierWatcher'],
+        { env, stdio: ['ignore', 'pipe', 'ignore'] });
+      children.push(host);
+      await new Promise((resolve, reject) => {
+        host.stdout.on('data', (d) => { if (String(d).includes('owned')) resolve(); });
+        host.once('exit', () => reject(new Error('the tray host stand-in did not start')));
+      });
+    }
 
     const wm = startProcess('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
     children.push(wm);

@@ -27,6 +27,12 @@ TEST(Credentials, OnlyTheThreeIntegrationTokenKeysAreAllowed) {
   for (const auto& [key, allowed] : cases) EXPECT_EQ(is_credential_key(key), allowed) << key;
 }
 
+TEST(Credentials, AWriteWaitsForTheKeyringWhileReadsAndDeletesGiveUpAfterFiveSeconds) {
+  EXPECT_EQ(credential_wait_seconds("credential_set"), 0u);
+  EXPECT_EQ(credential_wait_seconds("credential_get"), 5u);
+  EXPECT_EQ(credential_wait_seconds("credential_delete"), 5u);
+}
+
 TEST(Opener, OnlyWebAndMailAddressesMayBeOpened) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"https://keltoplan.com/auth/desktop.html", true},

@@ -237,6 +237,31 @@ TEST_F(StandIn, PlatformAvailabilityLooksForAnExecutableOsascriptOnPath) {
   EXPECT_FALSE(osascript_on_path(""));
 }
 
+TEST_F(StandIn, OnlyAnAbsoluteFolderOfPathSuppliesOsascriptNeverTheCurrentOne) {
+  install("printf ran\n\n");
+  const std::string old_cwd = fs::current_path().string();
+  fs::current_path(dir_);
+  struct Case {
+    std::string path;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"", false},  {":", false},          {"::/usr/bin", false},        {".", false},
+      {"./", false}, {"relative/..", false}, {dir_.string(), true}, {"/nonexistent::" + dir_.string(), true},
+  };
+  for (const auto& c : cases) {
+    auto found = find_osascript(c.path);
+    EXPECT_EQ(found.has_value(), c.found) << "PATH=" << c.path;
+    if (found) {
+      EXPECT_EQ(*found, (dir_ / "osascript").string());
+    }
+    ::setenv("PATH", c.path.c_str(), 1);
+    auto out = run_osascript("x");
+    EXPECT_EQ(out.ok(), c.found) << "PATH=" << c.path << (out.ok() ? "" : ": " + out.error());
+  }
+  fs::current_path(old_cwd);
+}
+
 // Runs one bridge call to its answer (commands may answer from a worker thread via the main loop).
 Result<json> call(Bridge& bridge, const std::string& cmd, const json& args) {
   std::optional<Result<json>> answer;

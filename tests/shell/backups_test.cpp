@@ -63,9 +63,55 @@ TEST(BackupRotation, KeepsTheNewestAndNeverTouchesOtherFiles) {
   names.push_back("my-notes.txt");
   std::reverse(names.begin(), names.end());
 
-  EXPECT_EQ(backups_to_remove(names), (std::vector<std::string>{"kelto-2026-12-01.json", "kelto-2026-12-02.json",
-                                                                "kelto-2026-12-03.json"}));
+  // The pre-restore copy is counted apart: fourteen days stay (the 3rd to the 16th).
+  EXPECT_EQ(backups_to_remove(names), (std::vector<std::string>{"kelto-2026-12-01.json", "kelto-2026-12-02.json"}));
   EXPECT_TRUE(backups_to_remove({"kelto-2026-12-01.json", "x"}).empty());
+}
+
+TEST(BackupRotation, DailyWeeklyMonthlyAndPreRestoreCopiesAreCountedApart) {
+  // A year and a half of daily copies (2025-07-01 … 2026-12-16) and ten pre-restore copies.
+  std::vector<std::string> names;
+  for (std::tm day{.tm_mday = 1, .tm_mon = 6, .tm_year = 125, .tm_isdst = -1};;) {
+    std::mktime(&day);
+    if (day.tm_year == 126 && day.tm_mon == 11 && day.tm_mday > 16) break;
+    names.push_back(backup_file_name(day, false));
+    day.tm_mday += 1;
+  }
+  for (int i = 0; i < 10; ++i) names.push_back("kelto-2026-12-1" + std::to_string(i % 7) + "-0" + std::to_string(i) + "0000.json");
+  auto removed = backups_to_remove(names);
+  std::vector<std::string> kept;
+  for (const auto& n : names)
+    if (std::find(removed.begin(), removed.end(), n) == removed.end()) kept.push_back(n);
+  std::sort(kept.begin(), kept.end());
+  const std::vector<std::string> expected = {
+      // The newest of each of the 12 most recent months (January to December 2026).
+      "kelto-2026-01-31.json", "kelto-2026-02-28.json", "kelto-2026-03-31.json", "kelto-2026-04-30.json",
+      "kelto-2026-05-31.json", "kelto-2026-06-30.json", "kelto-2026-07-31.json", "kelto-2026-08-31.json",
+      "kelto-2026-09-30.json", "kelto-2026-10-31.json", "kelto-2026-11-30.json",
+      // The newest of each of the 8 most recent weeks: Sundays back to 1 November (the current
+      // week's newest is the 16th, a Wednesday).
+      "kelto-2026-11-01.json", "kelto-2026-11-08.json", "kelto-2026-11-15.json", "kelto-2026-11-22.json",
+      "kelto-2026-11-29.json",
+      // The 14 newest days (the 3rd to the 16th; the 6th and 13th are also their weeks' newest).
+      "kelto-2026-12-03.json", "kelto-2026-12-04.json", "kelto-2026-12-05.json", "kelto-2026-12-06.json",
+      "kelto-2026-12-07.json", "kelto-2026-12-08.json", "kelto-2026-12-09.json", "kelto-2026-12-10.json",
+      "kelto-2026-12-11.json", "kelto-2026-12-12.json", "kelto-2026-12-13.json", "kelto-2026-12-14.json",
+      "kelto-2026-12-15.json", "kelto-2026-12-16.json",
+      // The 5 newest pre-restore copies.
+      "kelto-2026-12-12-090000.json", "kelto-2026-12-13-030000.json", "kelto-2026-12-14-040000.json",
+      "kelto-2026-12-15-050000.json", "kelto-2026-12-16-060000.json",
+  };
+  std::vector<std::string> sorted_expected = expected;
+  std::sort(sorted_expected.begin(), sorted_expected.end());
+  EXPECT_EQ(kept, sorted_expected);
+}
+
+TEST(BackupRotation, OnlyTemporaryFilesOfBackupsCountAsLeftovers) {
+  for (const char* leftover : {".kelto-2026-12-16.json.a1B2c3", ".kelto-2026-12-16-153000.json.XXXXXX"})
+    EXPECT_TRUE(is_leftover_backup_temp(leftover)) << leftover;
+  for (const char* other : {"kelto-2026-12-16.json", ".kelto-2026-12-16.json", ".hidden", ".kelto-notes.json.x1",
+                            "..", ".", ".kelto-2026-12-16.json.", "notes.kelto-2026-12-16.json.x1"})
+    EXPECT_FALSE(is_leftover_backup_temp(other)) << other;
 }
 
 TEST(BackupWrite, MakesAPrivateFolderAndRotates) {
@@ -73,7 +119,9 @@ TEST(BackupWrite, MakesAPrivateFolderAndRotates) {
   fs::path root = ::mkdtemp(tmpl.data());
   fs::path dir = root / "backups";
   fs::create_directories(dir);
-  for (int d = 1; d <= 14; ++d) {
+  // Monday 2 November to Sunday 15 November: with the new copy the 2nd is the fifteenth newest
+  // day, and neither its week's nor its month's newest.
+  for (int d = 2; d <= 15; ++d) {
     std::tm t{.tm_mday = d, .tm_mon = 10, .tm_year = 126};
     std::ofstream(dir / backup_file_name(t, false)) << "{}";
   }
@@ -82,8 +130,8 @@ TEST(BackupWrite, MakesAPrivateFolderAndRotates) {
   auto written = write_backup(dir, "kelto-2026-12-16.json", "{\"keys\":{}}");
   ASSERT_TRUE(written) << written.error();
   EXPECT_TRUE(fs::exists(dir / "kelto-2026-12-16.json"));
-  EXPECT_FALSE(fs::exists(dir / "kelto-2026-11-01.json"));
-  EXPECT_TRUE(fs::exists(dir / "kelto-2026-11-02.json"));
+  EXPECT_FALSE(fs::exists(dir / "kelto-2026-11-02.json"));
+  EXPECT_TRUE(fs::exists(dir / "kelto-2026-11-03.json"));
   EXPECT_TRUE(fs::exists(dir / "README"));
   struct stat st{};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -197,6 +198,23 @@ TEST(BridgeThreads, AReplyWhoseLastCopyGoesOnAnotherThreadIsReleasedOnTheMainThr
   EXPECT_EQ(answers, 1);
   ASSERT_EQ(released_on.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(released_on.get(), main_thread);
+}
+
+TEST(BridgeThreads, AReplyCalledOnAnotherThreadAnswersOnTheMainThread) {
+  const auto main_thread = std::this_thread::get_id();
+  std::optional<std::thread::id> answered_on;
+  std::optional<Result<json>> answer;
+  Reply reply = main_thread_reply([&](Result<json> result) {
+    answered_on = std::this_thread::get_id();
+    answer.emplace(std::move(result));
+  });
+  std::thread([copy = reply] { copy(json{{"done", true}}); }).join();
+  EXPECT_FALSE(answered_on.has_value()) << "not answered on the worker";
+  run_main_context_until([&] { return answered_on.has_value(); });
+  ASSERT_TRUE(answered_on.has_value());
+  EXPECT_EQ(*answered_on, main_thread);
+  ASSERT_TRUE(answer->ok());
+  EXPECT_EQ(answer->value(), (json{{"done", true}}));
 }
 
 }  // namespace

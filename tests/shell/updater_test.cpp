@@ -136,7 +136,8 @@ bool have_minisign() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
 class SigningDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_minisign()) GTEST_SKIP() << "minisign is not installed";
+    // The signature tests never skip: scripts/install-deps.sh installs minisign.
+    ASSERT_TRUE(have_minisign()) << "minisign is not installed (scripts/apt-packages.txt lists it)";
     char tmpl[] = "/tmp/kelto-updater-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -312,7 +313,7 @@ class UpdaterFlow : public SigningDir {
  protected:
   void SetUp() override {
     SigningDir::SetUp();
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     target_ = dir_ / "bin" / "kelto";
     fs::create_directories(target_.parent_path());
     write_text(target_, "old kelto");
@@ -320,10 +321,12 @@ class UpdaterFlow : public SigningDir {
   }
 
   /// Serves `artifact` signed by `signer` (and, when given, a different file's signature) as `version`.
+  /// The trusted comment names `version` and the served file unless `comment` is given.
   void publish(const std::string& version, const std::string& artifact, const std::string& signer,
-               const std::string& signed_bytes = "", const std::string& comment = "kelto 1.0.5") {
+               const std::string& signed_bytes = "", const std::string& comment = "") {
     write_text(dir_ / "artifact", signed_bytes.empty() ? artifact : signed_bytes);
-    std::string sig = sign(dir_ / "artifact", signer, false, comment);
+    std::string sig = sign(dir_ / "artifact", signer, false,
+                           comment.empty() ? "version:" + version + "\tfile:k.bin" : comment);
     server_.put("/k.bin", artifact);
     nlohmann::json feed{{"version", version},
                         {"notes", "Better focus"},
@@ -423,22 +426,26 @@ TEST(UpdateSignatures, ATrustedCommentThatNamesAVersionOrFileMustNameTheFeedsOwn
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"kelto 1.0.5", true},
-      {"", true},
-      {"timestamp:1767225600", true},
-      {"version:1.0.5", true},
-      {"version:v1.0.5", true},
-      {"timestamp:1767225600\tfile:Kelto 1.0.5_amd64.AppImage\thashed", true},
       {"version:1.0.5\tfile:Kelto 1.0.5_amd64.AppImage", true},
-      {"version:1.0.3", false},
-      {"version:1.0.5-rc.1", false},
-      {"version:", false},
-      {"version:latest", false},
-      {"timestamp:1767225600\tfile:Kelto 1.0.3_amd64.AppImage\thashed", false},
-      {"file:Kelto%201.0.5_amd64.AppImage", false},
-      {"file:", false},
+      {"version:v1.0.5\tfile:Kelto 1.0.5_amd64.AppImage", true},
+      {"timestamp:1767225600\tversion:1.0.5\tfile:Kelto 1.0.5_amd64.AppImage\thashed", true},
+      {"file:Kelto 1.0.5_amd64.AppImage\tversion:1.0.5", true},
+      // A signature that does not say which version and which file it signs is refused.
+      {"kelto 1.0.5", false},
+      {"", false},
+      {"timestamp:1767225600", false},
+      {"version:1.0.5", false},
+      {"timestamp:1767225600\tfile:Kelto 1.0.5_amd64.AppImage\thashed", false},
+      // Naming another version or file is refused.
+      {"version:1.0.3\tfile:Kelto 1.0.5_amd64.AppImage", false},
+      {"version:1.0.5-rc.1\tfile:Kelto 1.0.5_amd64.AppImage", false},
+      {"version:\tfile:Kelto 1.0.5_amd64.AppImage", false},
+      {"version:latest\tfile:Kelto 1.0.5_amd64.AppImage", false},
       {"version:1.0.5\tfile:Kelto 1.0.3_amd64.AppImage", false},
+      {"version:1.0.5\tfile:Kelto%201.0.5_amd64.AppImage", false},
+      {"version:1.0.5\tfile:", false},
       {"file:Kelto 1.0.5_amd64.AppImage\tversion:1.0.3", false},
+      {"version:1.0.5\tfile:Kelto 1.0.5_amd64.AppImage\tversion:1.0.3", false},
   };
   for (const auto& c : cases) {
     auto checked = check_trusted_comment(c.comment, release);
@@ -455,11 +462,16 @@ TEST_F(UpdaterFlow, AnOlderSignedBuildOfferedAsNewerIsRefused) {
   EXPECT_EQ(read_text(target_), "old kelto");
   EXPECT_EQ(server_.hits("/k.bin"), 0);
 
-  // minisign's own comment names the file: signed as another file, refused; as this one, installed.
-  publish("1.0.5", "new kelto", "key", "", "timestamp:1767225600\tfile:kelto-1.0.3.bin\thashed");
+  // minisign's own comment names only the file: it says nothing of the version, so it is refused;
+  // so is a comment naming another file. Named as this version and this file, it installs.
+  publish("1.0.5", "kelto 1.0.3", "key", "", "timestamp:1767225600\tfile:k.bin\thashed");
   EXPECT_FALSE(updater().install().ok());
   EXPECT_EQ(read_text(target_), "old kelto");
-  publish("1.0.5", "new kelto", "key", "", "timestamp:1767225600\tfile:k.bin\thashed");
+  publish("1.0.5", "new kelto", "key", "", "version:1.0.5\tfile:kelto-1.0.3.bin");
+  EXPECT_FALSE(updater().install().ok());
+  EXPECT_EQ(read_text(target_), "old kelto");
+  EXPECT_EQ(server_.hits("/k.bin"), 0);
+  publish("1.0.5", "new kelto", "key", "", "timestamp:1767225600\tversion:1.0.5\tfile:k.bin\thashed");
   auto installed = updater().install();
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(read_text(target_), "new kelto");
@@ -522,15 +534,88 @@ TEST(UpdaterCommands, AnInstallThatFailsOrThrowsLetsTheNextOneRun) {
 }
 
 TEST_F(UpdaterFlow, AFailedReplacementLeavesNoTemporaryFileBehind) {
-  std::string bytes = "payload";
-  auto refused = replace_file_atomically(target_.string(), bytes_of(bytes),
-                                         [](std::span<const std::uint8_t>) -> Result<void> { return fail("no"); });
+  auto write_payload = [](int fd) -> Result<void> {
+    return ::write(fd, "payload", 7) == 7 ? Result<void>() : Result<void>(fail("short write"));
+  };
+  auto refused = replace_file_atomically(target_.string(), write_payload,
+                                         [](const std::string&) -> Result<void> { return fail("no"); });
   EXPECT_FALSE(refused.ok());
   EXPECT_EQ(read_text(target_), "old kelto");
   EXPECT_TRUE(no_leftovers());
-  auto into_folder = replace_file_atomically(target_.parent_path().string(), bytes_of(bytes),
-                                             [](std::span<const std::uint8_t>) -> Result<void> { return {}; });
+  auto cut = replace_file_atomically(
+      target_.string(), [](int fd) -> Result<void> { (void)!::write(fd, "half", 4); return fail("connection lost"); },
+      [](const std::string&) -> Result<void> { return {}; });
+  EXPECT_FALSE(cut.ok());
+  EXPECT_EQ(read_text(target_), "old kelto");
+  EXPECT_TRUE(no_leftovers());
+  auto into_folder = replace_file_atomically(target_.parent_path().string(), write_payload,
+                                             [](const std::string&) -> Result<void> { return {}; });
   EXPECT_FALSE(into_folder.ok());
+}
+
+TEST_F(UpdaterFlow, TheDownloadIsWrittenToTheFileBesideTheProgramAndCheckedThere) {
+  publish("1.0.5", "new kelto", "key");
+  std::vector<std::string> fed_urls;
+  int download_fd = -1;
+  Updater streaming(UpdaterConfig{server_.url("/updates/desktop/latest.json"), pubkey_config("key"), "1.0.4",
+                                  target_.string()},
+                    [&](const std::string& url, std::size_t max) {
+                      fed_urls.push_back(url);
+                      return http_get(url, max, 10);
+                    },
+                    [&](const std::string& url, int fd, std::size_t max) {
+                      download_fd = fd;
+                      return http_download(url, fd, max, 10);
+                    });
+  auto installed = streaming.install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_text(target_), "new kelto");
+  EXPECT_GE(download_fd, 0);
+  // The feed is read into memory; the program itself never is.
+  EXPECT_EQ(fed_urls, std::vector<std::string>{server_.url("/updates/desktop/latest.json")});
+  EXPECT_TRUE(no_leftovers());
+}
+
+TEST(UpdateTarget, AProgramThatCameWithAPackageOrCannotBeWrittenIsLeftToThePackageManager) {
+  struct Case {
+    InstallTarget target;
+    bool replaceable;
+  };
+  const Case cases[] = {
+      {{"/home/ana/.local/bin/kelto", true, true, true}, true},
+      {{"/usr/local/bin/kelto", true, true, true}, true},
+      {{"/opt/kelto/kelto", true, true, true}, true},
+      {{"/home/ana/bin/kelto", false, true, true}, true},
+      {{"/usr/bin/kelto", true, true, true}, false},
+      {{"/usr/lib/kelto/kelto", true, true, true}, false},
+      {{"/bin/kelto", true, true, true}, false},
+      {{"/usr/local/bin/kelto", true, false, true}, false},
+      {{"/usr/local/bin/kelto", true, true, false}, false},
+      {{"/home/ana/bin/kelto", false, true, false}, false},
+      {{"", false, true, true}, false},
+      {{"kelto", true, true, true}, false},
+  };
+  for (const auto& c : cases) {
+    auto why = why_not_replaceable(c.target);
+    EXPECT_EQ(!why.has_value(), c.replaceable) << c.target.path << (why ? ": " + *why : "");
+  }
+  EXPECT_EQ(why_not_replaceable({"/usr/bin/kelto", true, true, true}).value_or(""),
+            "Kelto was installed with a package: updates come with your package manager");
+}
+
+TEST_F(UpdaterFlow, APackagedProgramIsNotReplacedAndTheCheckSaysWhy) {
+  publish("1.0.5", "new kelto", "key");
+  const std::string packaged = "/usr/lib/kelto-updater-test-never-made/kelto";
+  Updater updater(UpdaterConfig{server_.url("/updates/desktop/latest.json"), pubkey_config("key"), "1.0.4", packaged});
+  auto check = updater.check();
+  ASSERT_TRUE(check.ok()) << check.error();
+  EXPECT_TRUE(check->available);
+  EXPECT_EQ(check->not_installable, "Kelto was installed with a package: updates come with your package manager");
+  auto installed = updater.install();
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error(), check->not_installable);
+  EXPECT_EQ(server_.hits("/k.bin"), 0);
+  EXPECT_FALSE(fs::exists(fs::path(packaged).parent_path()));
 }
 
 }  // namespace

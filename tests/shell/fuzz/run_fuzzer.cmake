@@ -1,5 +1,8 @@
-# Runs the deep-link fuzzer for a bounded time on a scratch copy of the seed corpus.
-# -D FUZZER=<binary> -D SEEDS=<seed folder> -D WORK=<scratch folder>
+# Runs a fuzzer for a bounded time on a scratch copy of its seed corpus.
+# -D FUZZER=<binary> -D SEEDS=<seed folder> -D WORK=<scratch folder> [-D NAME=<what it fuzzes>]
+if(NOT DEFINED NAME)
+  set(NAME "deep-link")
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB seeds ${SEEDS}/*)
@@ -9,5 +12,5 @@ execute_process(
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the deep-link fuzzer found a failing input (status ${status}); see the crash file in ${WORK}")
+  message(FATAL_ERROR "the ${NAME} fuzzer found a failing input (status ${status}); see the crash file in ${WORK}")
 endif()
