@@ -7,9 +7,11 @@ import assert from 'node:assert/strict';
 import { startSession, waitUntil, windowInfo } from './session.js';
 import { grabWindow, judge, reportHeader } from './pixels.js';
 
-// From the page's boot (its reveal fades in) and from its layout at a new size to the screen.
-const SHOWN_AFTER_BOOT_MS = 3000;
-const SHOWN_AFTER_RESIZE_MS = 1000;
+// From the page's boot and from its layout at a new size to the screen: generous bounds for a busy
+// two-core machine (how soon it paints is measured by bench/startup.js); a window left black, as
+// the DMA-BUF renderer leaves it without a render node, stays black far longer.
+const SHOWN_AFTER_BOOT_MS = 20000;
+const SHOWN_AFTER_RESIZE_MS = 10000;
 
 let session;
 

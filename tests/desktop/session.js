@@ -16,6 +16,13 @@ import { fileURLToPath } from 'node:url';
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const KELTO_BIN = process.env.KELTO_BIN || join(ROOT, 'build/kelto');
 export const SCREEN = { width: 1920, height: 1080 };
+/**
+ * The time zone of every session, and of the test process itself from its first import of this
+ * module, so a date a test computes is the app's date whatever zone the machine runs in (a launch
+ * may still set its own `TZ`).
+ */
+export const SESSION_TZ = 'America/New_York';
+process.env.TZ = SESSION_TZ;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -74,6 +81,7 @@ export async function startSession({ keyring = false, trayHost = true } = {}) {
   const env = {
     PATH: process.env.PATH,
     LANG: 'C.UTF-8',
+    TZ: SESSION_TZ,
     HOME: dir('home'),
     XDG_DATA_HOME: dir('data'),
     XDG_CONFIG_HOME: dir('config'),

@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startSession } from './session.js';
+import { startSession, waitUntil } from './session.js';
 
 let session;
 
@@ -40,13 +40,14 @@ test('KELTO_DATA_DIR moves the web view data elsewhere', async () => {
   assert.ok(existsSync(other) && readdirSync(other).length > 0);
 });
 
-test('a data folder that cannot be created stops start-up with status 101 and one line on standard error', async () => {
+test('a data folder that cannot be created stops start-up with a dialog, the reason on standard error and, once closed, status 101', async () => {
   const file = join(session.tmp, 'a-file');
   writeFileSync(file, '');
   const app = session.launch({ env: { KELTO_DATA_DIR: join(file, 'data') } });
-  const { code } = await app.exited;
-  assert.equal(code, 101);
-  const lines = app.errors.filter(Boolean);
-  assert.equal(lines.length, 1, lines.join('\n'));
-  assert.match(lines[0], /^Kelto: failed to create the application context: cannot create the data directory/);
+  const id = await waitUntil(async () => (await session.run('xdotool',
+    ['search', '--onlyvisible', '--pid', String(app.proc.pid), '--name', '^Kelto$']).catch(() => ''))
+    .trim().split('\n').filter(Boolean)[0], { timeout: 30000, what: 'the dialog' });
+  assert.ok(app.errors.some((l) => /cannot create the data folder .*a-file\/data/.test(l)), app.errors.join('\n'));
+  await session.run('wmctrl', ['-i', '-c', id]);
+  assert.deepEqual(await app.exited, { code: 101, signal: null });
 });

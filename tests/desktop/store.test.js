@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startSession, run, waitUntil, afterBoot } from './session.js';
-import { WRITE_WITHIN_MS } from '../../www/core/storage.js';
 
 let session;
 
@@ -25,14 +24,12 @@ afterEach(async () => {
   running = [];
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let profiles = 0;
 /** A data folder of its own for each test. */
 const newProfile = () => join(session.tmp, `profile-${++profiles}`);
 
 // Page-side helpers for the eval scripts: a plan built in the page and a digest of what it holds.
 const PAGE_HELPERS = `
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const digest = () => {
     const text = JSON.stringify({ tasks: S.tasks, tags: S.tags, notes: S.notes });
     let h = 0x811c9dc5;
@@ -98,17 +95,17 @@ test('a 6 MB plan saved just before a quit, while the page is busy, is on disk a
   await second.stop();
 });
 
-test('a plan is on disk 300 ms after the page hands it over, which it does within its write bound: a kill then loses nothing', async () => {
+test('a plan the shell has reported on disk survives a kill at once', async () => {
   const profile = newProfile();
-  // The page's wait is queued after the save's own bound, so the plan has been handed over when it ends.
+  // The page hands the plan over and waits for the shell's answer that it is on disk (how soon that
+  // comes is measured by bench/store.js, not here).
   const first = launchIn(profile, `makePlan(13000, 3000);
     const before = digest();
     save();
-    await sleep(${WRITE_WITHIN_MS});
-    return { ...before, savedAt: Date.now() };`);
-  const { savedAt, ...made } = await first.result({ timeout: 60000 });
+    await globalThis.__keltoTest.storage.flush();
+    return before;`);
+  const made = await first.result({ timeout: 60000 });
   const helpers = await helpersOf(first.proc.pid);
-  await sleep(savedAt + 300 - Date.now()); // the same clock: page and test run on this machine
   first.proc.kill('SIGKILL');
   await first.exited;
   for (const pid of helpers.keys()) try { process.kill(pid, 'SIGKILL'); } catch {}
@@ -162,11 +159,11 @@ test('a read-only data folder gives one error toast and keeps the stored plan', 
     }).observe(document.getElementById('toast-box'), { childList: true });
     S.tasks.push({ id: 'ro-1', title: 'Written on a read-only disk' });
     save();
-    await sleep(1000);
+    await globalThis.__keltoTest.storage.flush(); // settles once the disk has refused it
     S.tasks.push({ id: 'ro-2', title: 'And another' });
     save();
     save();
-    await sleep(1500);
+    await globalThis.__keltoTest.storage.flush();
     return { toasts: toasts.filter((t) => /toast-err/.test(t.kind)).map((t) => t.text), tasks: S.tasks.length };`,
   { prefix: readOnly });
   const seen = await app.result();
