@@ -6,7 +6,7 @@ import { outsidePaths } from '../../scripts/check-inside-repo.js';
 
 const ROOT = '/repo';
 const up = (n, rest) => '../'.repeat(n) + rest;
-const beside = ['', 'work', 'shar' + 'ed', 'spec.md'].join('/');
+const beside = ['', 'work', 'shar' + 'ed', 'notes.md'].join('/');
 
 test('paths that climb out of the repository are found with their line; paths inside pass', () => {
   const cases = [
