@@ -12,10 +12,11 @@ import { CFG, applyCloudCFG } from '../core/cfg.js';
 import * as store from '../core/storage.js';
 import { KEY } from '../core/storage-keys.js';
 import { setApplyingRemote } from '../core/sync-flags.js';
-import { safeCallFor } from '../core/global.js';
 import { noteCloudTasks } from '../core/undo.js';
 import { flushIfPending } from '../notes/editor-save.js';
 import { toast } from '../frame/toast.js';
+import { render } from '../frame/render.js';
+import { updateStreakDisplay } from '../progress/streak-widget.js';
 import { acct } from './account-state.js';
 import { authLogText } from './account-logic.js';
 import { serverTimestamp } from './cloud-store.js';
@@ -26,7 +27,6 @@ import { sync } from './sync-state.js';
 import { setSyncState, showSyncedIndicator } from './sync-status.js';
 
 const LOG = '[Sync]';
-const _safe = safeCallFor(LOG);
 
 /** Uploads wait this long after the last request, in milliseconds. */
 export const SYNC_DELAY_MS = 150;
@@ -59,6 +59,15 @@ let _settingsHeld = false;
 const _isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const _offline = () => globalThis.navigator?.onLine === false;
 
+/** Runs a view's step after remote data was applied; a failure there is logged, never thrown into sync. */
+function _guarded(what, fn) {
+  try {
+    fn();
+  } catch (e) {
+    console.warn(`${LOG} Updating ${what} failed: ${authLogText(e)}`);
+  }
+}
+
 /** The signed-in user's document, or null without a user or store. */
 export function userDoc() {
   const uid = acct.user?.uid;
@@ -89,7 +98,7 @@ function _writeLocal(st, { settings }) {
   if (!_same(store.getJSON(KEY.ratings), st.ratings)) store.setJSON(KEY.ratings, st.ratings);
   if (st.streak && !_same(store.getJSON(KEY.streak), st.streak)) {
     store.setJSON(KEY.streak, st.streak);
-    _safe('updateStreakDisplay', Number(st.streak.count) || 0);
+    _guarded('the streak display', () => updateStreakDisplay(Number(st.streak.count) || 0));
   }
   if (settings && !_same({ ...CFG, ...st.cfg }, { ...CFG })) applyCloudCFG(st.cfg);
 }
@@ -112,7 +121,7 @@ function _applying(fn) {
   try {
     const out = fn();
     save();
-    _safe('render');
+    _guarded('the redraw', () => render());
     return out;
   } finally {
     setApplyingRemote(false);
