@@ -2,7 +2,7 @@
 // through the bridge to the page's listener.
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSession, waitUntil, windowInfo } from './session.js';
+import { linkProbe as probe, startSession, waitUntil, windowInfo } from './session.js';
 
 // Each test has a session of its own, so one app's bus name never outlives its test.
 let session;
@@ -12,12 +12,6 @@ beforeEach(async () => {
 afterEach(async () => {
   await session?.close().catch(() => {});
 });
-
-/** The page records each link it receives. */
-const probe = () => {
-  window.__KELTO__.listen('deep-link', (url) => console.log('[probe] ' + url));
-  return 'listening';
-};
 
 test('a second launch with a link shows the hidden window first and the page receives the link', async () => {
   const app = session.launch({ evalScript: probe });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { snapshot } from './folder-snapshot.js';
-import { startSession, waitUntil, windowInfo } from './session.js';
+import { linkProbe as probe, startSession, waitUntil, windowInfo } from './session.js';
 
 let session;
 beforeEach(async () => {
@@ -16,13 +16,6 @@ beforeEach(async () => {
 afterEach(async () => {
   await session?.close().catch(() => {});
 });
-
-/** The page records each link it receives. */
-const probe = () => {
-  window.__KELTO__.listen('deep-link', (url) => console.log('[probe] ' + url));
-  return 'listening';
-};
-
 
 test('a second launch hands its link over before it opens anything, whatever its data folder holds', async () => {
   const app = session.launch({ evalScript: probe });

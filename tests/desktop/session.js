@@ -311,3 +311,9 @@ export const afterBoot = (body) => `Promise.resolve().then(async () => {
   ${body}\n}).then(
   (r) => console.log('[KeltoTest] ' + JSON.stringify({ ok: true, value: r === undefined ? null : r })),
   (e) => console.log('[KeltoTest] ' + JSON.stringify({ ok: false, error: String(e && e.message || e) })));`;
+
+/** An eval script for `launch`: the page logs each link it receives as `[probe] <url>`. */
+export const linkProbe = () => {
+  window.__KELTO__.listen('deep-link', (url) => console.log('[probe] ' + url));
+  return 'listening';
+};
